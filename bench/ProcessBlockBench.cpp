@@ -1,0 +1,143 @@
+// processBlock against a plain oversampled std::tanh stage and against the bare oversampling
+// filters, measured in the same run; the figures printed at the end are ratios between them.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "core/PluginProcessor.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int channels = 2;
+
+juce::AudioBuffer<float> makeInput (float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    std::mt19937 generator (7);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (channel, i, distribution (generator));
+    return buffer;
+}
+
+std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor()
+{
+    auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
+    auto set = [&] (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("PRE-GAIN", 5.5f);
+    set ("mix", 50.0f);
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+void processBlockLoud (benchmark::State& state)
+{
+    auto processor = makeProcessor();
+    const auto input = makeInput (0.5f);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+// The filters ring down into the denormal range after loud input; flush-to-zero keeps this cheap.
+void processBlockSilentTail (benchmark::State& state)
+{
+    auto processor = makeProcessor();
+    auto buffer = makeInput (0.5f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+template <bool withTanh>
+void oversamplingStage (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampling (channels, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampling.initProcessing (blockSize);
+    const auto input = makeInput (0.5f);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::ScopedNoDenormals noDenormals;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = oversampling.processSamplesUp (block);
+        if constexpr (withTanh)
+            for (size_t channel = 0; channel < up.getNumChannels(); ++channel)
+            {
+                auto* data = up.getChannelPointer (channel);
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    data[i] = std::tanh (data[i]);
+            }
+        oversampling.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+// Collects the time per block of each benchmark and prints ns per frame and the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                nsPerBlock[run.run_name.function_name] = run.GetAdjustedRealTime()
+                                                         * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ns = [this] (const char* name) { return nsPerBlock[name] / blockSize; };
+        const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
+        std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
+        std::printf ("  whole chain             %8.1f ns per frame\n", chain);
+        std::printf ("  oversampled std::tanh   %8.1f ns per frame (reference)\n", reference);
+        std::printf ("  oversampling alone      %8.1f ns per frame (floor)\n", floor);
+        std::printf ("  silent tail             %8.1f ns per frame\n", ns ("processBlockSilentTail"));
+        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f silent_vs_loud=%.3f (target: chain_vs_reference <= 0.70)\n",
+                     chain / reference, chain / floor, ns ("processBlockSilentTail") / chain);
+    }
+
+private:
+    std::map<std::string, double> nsPerBlock;
+};
+} // namespace
+
+BENCHMARK (processBlockLoud)->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockSilentTail)->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+#include "core/ParameterIds.h"
+#include "engine/OversampledSaturator.h"
+
+class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
+                                  public juce::ValueTree::Listener
+{
+public:
+    OrvanelDemoAudioProcessor();
+    ~OrvanelDemoAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    void reset() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
+    void updateParameters();
+
+    enum ChainIndex
+    {
+        preGainIndex,
+        saturatorIndex,
+        postGainIndex,
+        hiCutIndex,
+        lowCutIndex
+    };
+
+    using ProcessorChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
+                                                     OversampledSaturator,
+                                                     juce::dsp::Gain<float>,
+                                                     juce::dsp::StateVariableTPTFilter<float>,
+                                                     juce::dsp::StateVariableTPTFilter<float>>;
+
+    static constexpr int maximumWetLatencyInSamples = 32;
+    static constexpr double gainRampSeconds = 0.1;
+    static constexpr float filterResonance = 1.5f;
+
+    // The link law: output gain in dB for a drive of 0 to 11, in the precision both the processor
+    // and the editor use.
+    static float linkedPostGainDb (float drive) noexcept;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> postGainDb { 0.0f };
+    std::atomic<float> preGainDrive { 0.0f };
+    std::atomic<bool> linkActive { false };
+    std::atomic<bool> editorOpen { false };
+
+    ProcessorChain processorChain;
+    std::atomic<bool> needsUpdate { false };
+    juce::dsp::DryWetMixer<float> dryWetMixer { maximumWetLatencyInSamples };
+    juce::AudioBuffer<float> dryBuffer;
+
+private:
+    bool parametersMovedSinceUpdate() const noexcept;
+
+    // Raw parameter values in host order, looked up once.
+    std::array<std::atomic<float>*, ParameterIds::count> rawValues {};
+
+    // What the last updateParameters applied, so that a value a host sets from its own thread is
+    // noticed at the top of the next block even if the tree listener has not fired yet.
+    std::array<float, ParameterIds::count> appliedValues {};
+    bool appliedWithEditorOpen = false;
+
+    // Cutoffs are held below this so the filters stay stable at low sample rates.
+    float maximumCutoffHz = 20000.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessor)
+};

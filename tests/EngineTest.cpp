@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/Render.h"
+
+using namespace delvox::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct Settings
+{
+    float drive = 0.0f, postGain = 0.0f, hiCut = 20000.0f, lowCut = 20.0f, mix = 100.0f;
+    bool link = true;
+};
+
+void apply (OrvanelDemoAudioProcessor& processor, const Settings& s)
+{
+    setParameter (processor, "PRE-GAIN", s.drive);
+    setParameter (processor, "POST-GAIN", s.postGain);
+    setParameter (processor, "hi-cut", s.hiCut);
+    setParameter (processor, "low-cut", s.lowCut);
+    setParameter (processor, "mix", s.mix);
+    setParameter (processor, "link", s.link ? 1.0f : 0.0f);
+}
+
+std::unique_ptr<OrvanelDemoAudioProcessor> preparedWith (const Settings& s, int block = 512, int channels = 2)
+{
+    auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
+    apply (*processor, s);
+    prepare (*processor, rate, block, channels);
+    return processor;
+}
+
+Signal delayed (const Signal& input, int samples)
+{
+    Signal result (input.size(), 0.0f);
+    std::copy (input.begin(), input.end() - samples, result.begin() + samples);
+    return result;
+}
+} // namespace
+
+TEST (Engine, ReportsSixSamplesOfLatency)
+{
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (int block : { 64, 2048 })
+            for (int channels : { 1, 2 })
+            {
+                SCOPED_TRACE (juce::String (sampleRate) + " Hz, block " + juce::String (block) + ", channels " + juce::String (channels));
+                OrvanelDemoAudioProcessor processor;
+                prepare (processor, sampleRate, block, channels);
+                EXPECT_EQ (processor.getLatencySamples(), 6);
+
+                const auto* storage = processor.dryBuffer.getReadPointer (0);
+                processor.prepareToPlay (sampleRate, block);
+                EXPECT_EQ (processor.getLatencySamples(), 6);
+                EXPECT_EQ (processor.dryBuffer.getReadPointer (0), storage);
+                EXPECT_EQ (processor.dryBuffer.getNumChannels(), channels);
+                EXPECT_EQ (processor.dryBuffer.getNumSamples(), block);
+            }
+}
+
+TEST (Engine, DryOnlyIsTheInputDelayedBySixSamples)
+{
+    for (int channels : { 1, 2 })
+        for (int block : { 1, 64, 500 })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, block " + juce::String (block));
+            auto processor = preparedWith ({ 11.0f, -5.0f, 300.0f, 200.0f, 0.0f, true }, block, channels);
+            const auto input = noise (0.9f, 6000, channels);
+            EXPECT_EQ (render (*processor, input, block, channels), delayed (input, 6));
+        }
+}
+
+TEST (Engine, SilenceInGivesSilenceOut)
+{
+    const Settings rows[] = { {}, { 11.0f, 0.0f, 20.0f, 20000.0f, 50.0f, false }, { 5.5f, -20.0f, 1000.0f, 1000.0f, 0.0f, true } };
+    for (const auto& s : rows)
+    {
+        auto processor = preparedWith (s);
+        const auto output = render (*processor, constant (0.0f, 9000), 512);
+        EXPECT_EQ (peak (output), 0.0f);
+    }
+}
+
+TEST (Engine, SmallSignalGainFollowsTheGainLaws)
+{
+    // A -100 dBFS tone stays in tanh's linear region even at +40 dB of drive, so each setting's gain is measured against the
+    // same render at drive 0 with the link off: the filters' own response cancels.
+    const auto input = sine (997.0, 1e-5f, rate, 24000);
+    const auto measure = [&] (const Settings& s)
+    {
+        auto processor = preparedWith (s);
+        return toneAmplitude (render (*processor, input, 512), 997.0, rate, 4800, 24000);
+    };
+
+    const struct { Settings settings; double expectedDb; } rows[] = {
+        { { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, 0.0 },
+        { { 1.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, -1.1082 },
+        { { 5.5f, -7.0f, 20000.0f, 20.0f, 100.0f, true }, 6.8049 }, // the link overrides POST-GAIN
+        { { 8.3f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, 8.3 / 11.0 * 40.0 - 20.0 * std::pow (8.3 / 11.0, 0.6) },
+        { { 11.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, 20.0 },
+        { { 5.5f, -7.0f, 20000.0f, 20.0f, 100.0f, false }, 20.0 - 7.0 },
+        { { 11.0f, -20.0f, 20000.0f, 20.0f, 100.0f, false }, 40.0 - 20.0 },
+        { { 0.0f, -13.2f, 20000.0f, 20.0f, 100.0f, false }, -13.2 },
+        { { 2.2f, -3.3f, 5000.0f, 100.0f, 100.0f, false }, 8.0 - 3.3 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.settings.drive) + " / " + juce::String (row.settings.postGain) + (row.settings.link ? " linked" : ""));
+        auto reference = row.settings;
+        reference.drive = 0.0f;
+        reference.postGain = 0.0f;
+        reference.link = false;
+        EXPECT_NEAR (toDb (measure (row.settings) / measure (reference)), row.expectedDb, 0.01);
+    }
+}
+
+TEST (Engine, ConstantSettlesAtItsTanhAtDriveZero)
+{
+    // The filters after the saturator are linear, so the response to a constant c, divided by the
+    // response to a tiny constant, gives the saturator's settled level once its latency has passed
+    // (read early, while the low-cut's step response is still far from its zero crossing).
+    const auto stepResponse = [] (float level)
+    {
+        auto processor = preparedWith ({ 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, false });
+        return render (*processor, constant (level, 600), 512);
+    };
+
+    const float tiny = 1e-4f;
+    const auto reference = stepResponse (tiny);
+    for (float c : { 0.25f, 0.8f, 2.0f })
+    {
+        SCOPED_TRACE (c);
+        const auto output = stepResponse (c);
+        for (size_t i = 100; i <= 300; i += 50)
+            EXPECT_NEAR (output[i] / reference[i] * tiny, std::tanh (c), 1e-3f) << i;
+    }
+}
+
+TEST (Engine, NegatingTheInputNegatesTheOutput)
+{
+    const auto input = noise (1.5f, 4000);
+    Signal negated (input);
+    for (auto& x : negated)
+        x = -x;
+
+    const Settings s { 7.3f, -4.0f, 3000.0f, 150.0f, 60.0f, false };
+    auto a = preparedWith (s);
+    auto b = preparedWith (s);
+    const auto up = render (*a, input, 256);
+    const auto down = render (*b, negated, 256);
+    for (size_t i = 0; i < up.size(); ++i)
+        ASSERT_EQ (down[i], -up[i]) << i;
+}
+
+TEST (Engine, MixBlendsLinearlyAndFullWetHasNoDry)
+{
+    const auto input = noise (0.7f, 8000);
+    const auto renderAt = [&] (float mix, float hiCut, float lowCut)
+    {
+        auto processor = preparedWith ({ 6.0f, 0.0f, hiCut, lowCut, mix, true });
+        return render (*processor, input, 512);
+    };
+
+    // Filters that close the wet path: full wet leaves (almost) nothing of the input.
+    const auto closedWet = renderAt (100.0f, 20.0f, 20000.0f);
+    EXPECT_LT (peak (closedWet, 2000), 1e-3f);
+
+    const auto wet = renderAt (100.0f, 20000.0f, 20.0f);
+    const auto dry = renderAt (0.0f, 20000.0f, 20.0f);
+    const auto half = renderAt (50.0f, 20000.0f, 20.0f);
+    const auto quarter = renderAt (25.0f, 20000.0f, 20.0f);
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_NEAR (half[i], 0.5f * wet[i] + 0.5f * dry[i], 1e-6f) << i;
+        ASSERT_NEAR (quarter[i], 0.25f * wet[i] + 0.75f * dry[i], 1e-6f) << i;
+    }
+}
+
+TEST (Engine, GainChangesGlideOverATenthOfASecondAndCutoffsApplyAtOnce)
+{
+    for (double sampleRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        OrvanelDemoAudioProcessor processor;
+        setParameter (processor, "link", 0.0f);
+        prepare (processor, sampleRate, 64, 2);
+        juce::AudioBuffer<float> block (2, 64);
+        juce::MidiBuffer midi;
+        block.clear();
+        processor.processBlock (block, midi);
+
+        setParameter (processor, "PRE-GAIN", 11.0f);
+        setParameter (processor, "POST-GAIN", -20.0f);
+        setParameter (processor, "hi-cut", 2000.0f);
+        setParameter (processor, "low-cut", 500.0f);
+        block.clear();
+        juce::AudioBuffer<float> one (2, 1);
+        one.clear();
+        processor.processBlock (one, midi);
+
+        EXPECT_EQ (processor.processorChain.get<OrvanelDemoAudioProcessor::hiCutIndex>().getCutoffFrequency(), 2000.0f);
+        EXPECT_EQ (processor.processorChain.get<OrvanelDemoAudioProcessor::lowCutIndex>().getCutoffFrequency(), 500.0f);
+
+        // One sample of the ramp has gone; run ones through copies of the gain stages for the rest.
+        const int rampLength = (int) (sampleRate * 0.1);
+        const struct { int index; float from, to; } stages[] = { { 0, 1.0f, 100.0f }, { 2, 1.0f, 0.1f } };
+        for (const auto& stage : stages)
+        {
+            SCOPED_TRACE (stage.index);
+            auto gain = stage.index == 0 ? processor.processorChain.get<0>() : processor.processorChain.get<2>();
+            EXPECT_EQ (gain.getRampDurationSeconds(), 0.1);
+            juce::AudioBuffer<float> ones (1, rampLength + 10);
+            for (int i = 0; i < ones.getNumSamples(); ++i)
+                ones.setSample (0, i, 1.0f);
+            juce::dsp::AudioBlock<float> ab (ones);
+            gain.process (juce::dsp::ProcessContextReplacing<float> (ab));
+
+            const float step = (stage.to - stage.from) / (float) rampLength;
+            for (int i = 0; i < rampLength - 1; ++i)
+                ASSERT_NEAR (ones.getSample (0, i), stage.from + step * (float) (i + 2), std::max (stage.from, stage.to) * 1e-4f) << i;
+            EXPECT_FLOAT_EQ (ones.getSample (0, rampLength - 2), stage.to);
+            EXPECT_FLOAT_EQ (ones.getSample (0, rampLength + 5), stage.to);
+        }
+    }
+}
+
+TEST (Engine, MixChangesGlideOverFiftyMilliseconds)
+{
+    // With the wet path closed by the filters the output is the delayed dry signal times the dry
+    // factor, which moves from 0 to 1 when the mix goes from 100 to 0.
+    auto processor = preparedWith ({ 0.0f, 0.0f, 20.0f, 20000.0f, 100.0f, false }, 480);
+    const auto settle = render (*processor, constant (0.5f, 48000), 480);
+    EXPECT_LT (std::abs (settle.back()), 1e-5f);
+
+    setParameter (*processor, "mix", 0.0f);
+    const auto output = render (*processor, constant (0.5f, 4800), 480);
+    const int rampLength = 2400;
+    for (int i = 0; i < rampLength; ++i)
+        ASSERT_NEAR (output[(size_t) i] / 0.5f, (float) (i + 1) / (float) rampLength, 1e-4f) << i;
+    EXPECT_FLOAT_EQ (output[(size_t) rampLength + 100], 0.5f);
+}
+
+TEST (Engine, FirstBlockAfterPrepareRunsAtFullValues)
+{
+    auto processor = preparedWith ({ 11.0f, -12.0f, 20000.0f, 20.0f, 0.0f, false }, 256);
+    EXPECT_FALSE (processor->processorChain.get<0>().isSmoothing());
+    EXPECT_FALSE (processor->processorChain.get<2>().isSmoothing());
+    EXPECT_FLOAT_EQ (processor->processorChain.get<0>().getGainLinear(), 100.0f);
+    EXPECT_FLOAT_EQ (processor->processorChain.get<2>().getGainDecibels(), -12.0f);
+
+    // The mixer starts at mix 0 too: the very first block is already the delayed dry signal.
+    const auto input = noise (0.5f, 256);
+    EXPECT_EQ (render (*processor, input, 256), delayed (input, 6));
+}
+
+TEST (Engine, FiltersLiftTheirCutoffByTheResonance)
+{
+    const struct { const char* id; int index; float cutoff; } rows[] = {
+        { "hi-cut", OrvanelDemoAudioProcessor::hiCutIndex, 1000.0f },
+        { "hi-cut", OrvanelDemoAudioProcessor::hiCutIndex, 12000.0f },
+        { "low-cut", OrvanelDemoAudioProcessor::lowCutIndex, 1000.0f },
+        { "low-cut", OrvanelDemoAudioProcessor::lowCutIndex, 80.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " " + juce::String (row.cutoff));
+        OrvanelDemoAudioProcessor processor;
+        setParameter (processor, row.id, row.cutoff);
+        prepare (processor, rate, 512, 1);
+
+        auto filter = row.index == OrvanelDemoAudioProcessor::hiCutIndex ? processor.processorChain.get<3>()
+                                                                          : processor.processorChain.get<4>();
+        auto signal = sine (row.cutoff, 1.0f, rate, 96000);
+        float* channels[] = { signal.data() };
+        juce::dsp::AudioBlock<float> block (channels, 1, signal.size());
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+        EXPECT_NEAR (toneAmplitude (signal, row.cutoff, rate, 48000, 96000), 1.5, 0.005);
+    }
+}
+
+TEST (Engine, ResetLeavesNoHistory)
+{
+    auto processor = preparedWith ({ 8.0f, -3.0f, 4000.0f, 100.0f, 70.0f, true });
+    const auto fresh = render (*processor, impulse (3000), 512);
+    render (*processor, noise (1.0f, 5000), 512);
+    processor->reset();
+    EXPECT_EQ (render (*processor, impulse (3000), 512), fresh);
+}
+
+TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
+{
+    auto processor = preparedWith ({}, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor->processBlock (block, midi);
+    processor->needsUpdate = false;
+
+    setParameter (*processor, "PRE-GAIN", 11.0f);
+    EXPECT_FALSE (processor->needsUpdate.load()); // nothing has flushed the tree
+    processor->processBlock (block, midi);
+    EXPECT_EQ (processor->preGainDrive.load(), 11.0f);
+    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+
+    setParameter (*processor, "link", 0.0f);
+    setParameter (*processor, "POST-GAIN", -4.0f);
+    processor->processBlock (block, midi);
+    EXPECT_FALSE (processor->linkActive.load());
+    EXPECT_EQ (processor->postGainDb.load(), -4.0f);
+}
+
+TEST (Engine, LinkLawBelongsToTheEditorWhileOneIsOpen)
+{
+    auto processor = preparedWith ({ 11.0f, -3.0f, 20000.0f, 20.0f, 100.0f, true }, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor->processBlock (block, midi);
+    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+
+    processor->editorOpen = true;
+    processor->processBlock (block, midi);
+    EXPECT_EQ (processor->postGainDb.load(), -3.0f);
+
+    processor->editorOpen = false;
+    processor->processBlock (block, midi);
+    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+}

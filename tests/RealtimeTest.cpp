@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cerrno>
+#include <vector>
+
+#include "tests/support/Render.h"
+
+// Every heap allocation in this program, JUCE's HeapBlock (malloc) and operator new alike, passes
+// through these glibc replacements; the count is only read around processBlock calls.
+namespace
+{
+std::atomic<long> allocations { 0 };
+std::atomic<bool> counting { false };
+
+void noteAllocation()
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+
+void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size) { return memalign (alignment, size); }
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    *result = memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+void free (void* p) { __libc_free (p); }
+}
+
+using namespace delvox::test;
+
+namespace
+{
+long allocationsDuring (const std::function<void()>& work)
+{
+    allocations = 0;
+    counting = true;
+    work();
+    counting = false;
+    return allocations.load();
+}
+} // namespace
+
+TEST (Realtime, CounterSeesAllocations)
+{
+    EXPECT_GT (allocationsDuring ([] { juce::AudioBuffer<float> buffer (2, 4096); }), 0);
+    EXPECT_GT (allocationsDuring ([] { std::vector<float> v (100); }), 0);
+    EXPECT_EQ (allocationsDuring ([] { float local[16] {}; (void) local; }), 0);
+}
+
+TEST (Realtime, ProcessBlockDoesNotAllocate)
+{
+    constexpr int maximumBlock = 1024;
+    const int blockSequence[] = { 1, 17, maximumBlock, 3, 17, maximumBlock, 1, maximumBlock };
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto processor = makePrepared (48000.0, maximumBlock, channels);
+        juce::AudioBuffer<float> buffer (channels, maximumBlock);
+        juce::MidiBuffer midi;
+        auto* parameter = processor->apvts.getParameter ("PRE-GAIN");
+        auto* mix = processor->apvts.getParameter ("mix");
+        auto* link = processor->apvts.getParameter ("link");
+
+        int round = 0;
+        for (int block : blockSequence)
+        {
+            SCOPED_TRACE (block);
+            // Parameters move between blocks, as a host's automation does.
+            parameter->setValueNotifyingHost ((float) (round % 5) / 4.0f);
+            mix->setValueNotifyingHost ((float) (round % 3) / 2.0f);
+            link->setValueNotifyingHost ((float) (round % 2));
+            processor->needsUpdate = (round % 2) == 0;
+            ++round;
+
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (channel, i, 0.5f * std::sin (0.01f * (float) i));
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, block);
+            EXPECT_EQ (allocationsDuring ([&] { processor->processBlock (view, midi); }), 0);
+        }
+
+        processor->reset();
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, maximumBlock);
+        EXPECT_EQ (allocationsDuring ([&] { processor->processBlock (view, midi); }), 0);
+    }
+}
