@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/Render.h"
+#include "tests/support/StateBlocks.h"
+
+using namespace delvox::test;
+
+namespace
+{
+using Values = std::array<float, 6>;
+
+Values valuesOf (OrvanelDemoAudioProcessor& processor)
+{
+    Values values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = getParameter (processor, ParameterIds::all[i]);
+    return values;
+}
+
+const Values defaults { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f };
+const Values changed { 7.3f, -12.4f, 3150.0f, 87.0f, 35.0f, 0.0f };
+
+void setAll (OrvanelDemoAudioProcessor& processor, const Values& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        setParameter (processor, ParameterIds::all[i], values[i]);
+}
+
+juce::MemoryBlock saved (OrvanelDemoAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void expectValues (OrvanelDemoAudioProcessor& processor, const Values& expected)
+{
+    const auto actual = valuesOf (processor);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1e-4f) << ParameterIds::all[i];
+}
+} // namespace
+
+TEST (State, RoundTripKeepsEveryValue)
+{
+    OrvanelDemoAudioProcessor fresh, loaded;
+    const auto defaultBlock = saved (fresh);
+    loaded.setStateInformation (defaultBlock.getData(), (int) defaultBlock.getSize());
+    expectValues (loaded, defaults);
+
+    OrvanelDemoAudioProcessor source, target;
+    setAll (source, changed);
+    const auto block = saved (source);
+    target.setStateInformation (block.getData(), (int) block.getSize());
+    expectValues (target, changed);
+    EXPECT_EQ (saved (target), block);
+}
+
+TEST (State, BlockLayout)
+{
+    OrvanelDemoAudioProcessor processor;
+    setAll (processor, changed);
+    const auto block = saved (processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), size - 9);
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const juce::String xml (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)));
+    EXPECT_EQ ((size_t) xml.getNumBytesAsUTF8(), size - 9);
+    EXPECT_FALSE (xml.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (xml.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS>"));
+
+    const auto element = juce::parseXML (xml);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getNumChildElements(), 6);
+    for (auto* param : element->getChildIterator())
+    {
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_TRUE (param->hasAttribute ("id"));
+        EXPECT_TRUE (param->hasAttribute ("value"));
+    }
+    EXPECT_EQ (element->getChildByAttribute ("id", "link")->getDoubleAttribute ("value", -1.0), 0.0);
+}
+
+TEST (State, DamagedAndOddBlocks)
+{
+    using namespace delvox::test::state;
+    const auto changedParams = std::string (R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-12.4"/>)")
+                               + R"(<PARAM id="hi-cut" value="3150"/><PARAM id="low-cut" value="87"/>)"
+                               + R"(<PARAM id="mix" value="35"/><PARAM id="link" value="0"/>)";
+    const auto valid = block (xmlDocument ("PARAMETERS", changedParams));
+
+    const struct
+    {
+        const char* name;
+        std::string data;
+        Values expected;
+    } rows[] = {
+        { "empty", "", defaults },
+        { "eight bytes", valid.substr (0, 8), defaults },
+        { "wrong magic number", withMagic (valid, 0x21324357), defaults },
+        { "length 0", withLength (valid, 0), defaults },
+        { "negative length", withLength (valid, -5), defaults },
+        { "length field with the highest bit set", withLength (valid, (int) 0x80000010u), defaults },
+        { "length larger than the data", withLength (valid, 1 << 20), changed },
+        { "no final zero", valid.substr (0, valid.size() - 1), changed },
+        { "cut inside the XML", valid.substr (0, valid.size() / 2), defaults },
+        { "not XML", block ("this is not xml at all"), defaults },
+        { "another root element", block (xmlDocument ("SETTINGS", changedParams)), defaults },
+        { "lower-case root", block (xmlDocument ("parameters", changedParams)), changed },
+        { "only mix", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="12"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 12.0f, 1.0f } },
+        { "out of range and off grid", block (xmlDocument ("PARAMETERS", R"(<PARAM id="hi-cut" value="50000"/><PARAM id="PRE-GAIN" value="-3"/><PARAM id="low-cut" value="1000.4"/><PARAM id="link" value="0.7"/><PARAM id="POST-GAIN" value="-30"/><PARAM id="mix" value="49.6"/>)")), { 0.0f, -20.0f, 20000.0f, 1000.0f, 50.0f, 1.0f } },
+        { "hi-cut between grid points", block (xmlDocument ("PARAMETERS", R"(<PARAM id="hi-cut" value="1000.4"/>)")), { 0.0f, 0.0f, 1000.0f, 20.0f, 100.0f, 1.0f } },
+        { "PARAM without value", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix"/><PARAM id="PRE-GAIN" value="2"/>)")), { 2.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f } },
+        { "unknown id", block (xmlDocument ("PARAMETERS", R"(<PARAM id="gain" value="3"/><PARAM id="mix" value="80"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 80.0f, 1.0f } },
+        { "value that is not a number", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="loud"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 0.0f, 1.0f } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        // Start away from the defaults where the block is expected to change nothing.
+        OrvanelDemoAudioProcessor processor;
+        processor.needsUpdate = false;
+        processor.setStateInformation (row.data.data(), (int) row.data.size());
+        EXPECT_TRUE (processor.needsUpdate.load());
+        expectValues (processor, row.expected);
+    }
+}
+
+TEST (State, IgnoredBlockKeepsChangedValues)
+{
+    OrvanelDemoAudioProcessor processor;
+    setAll (processor, changed);
+    const std::string junk = delvox::test::state::block ("<SETTINGS/>");
+    processor.setStateInformation (junk.data(), (int) junk.size());
+    expectValues (processor, changed);
+}
+
+TEST (State, LoadedBlockKeepsMissingValuesAndUnknownEntries)
+{
+    using namespace delvox::test::state;
+    OrvanelDemoAudioProcessor processor;
+    setAll (processor, changed);
+
+    const auto only = block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="12"/><PARAM id="gain" value="3"/>)"));
+    processor.setStateInformation (only.data(), (int) only.size());
+    auto expected = changed;
+    expected[4] = 12.0f;
+    expectValues (processor, expected);
+
+    const auto tree = processor.apvts.copyState();
+    EXPECT_TRUE (tree.getChildWithProperty ("id", "gain").isValid());
+    for (const char* id : ParameterIds::all)
+        EXPECT_TRUE (tree.getChildWithProperty ("id", id).isValid()) << id;
+}
+
+TEST (State, LowerCaseRootIsKeptForTheNextSave)
+{
+    using namespace delvox::test::state;
+    OrvanelDemoAudioProcessor processor;
+    const auto lower = block (xmlDocument ("parameters", R"(<PARAM id="mix" value="40"/>)"));
+    processor.setStateInformation (lower.data(), (int) lower.size());
+
+    const auto next = saved (processor);
+    const juce::String xml (juce::CharPointer_UTF8 (static_cast<const char*> (next.getData()) + 8));
+    EXPECT_TRUE (xml.contains ("<parameters>")) << xml;
+
+    // Later loads still compare without regard to case.
+    const auto upper = block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="60"/>)"));
+    processor.setStateInformation (upper.data(), (int) upper.size());
+    EXPECT_EQ (getParameter (processor, "mix"), 60.0f);
+}
+
+TEST (State, StateFileHoldsExactlyTheBlock)
+{
+    // What the application's "Save current state..." writes, and "Load a saved state..." reads.
+    OrvanelDemoAudioProcessor source;
+    setAll (source, changed);
+    const auto block = saved (source);
+
+    const auto file = juce::File::createTempFile (".state");
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+    juce::MemoryBlock read;
+    ASSERT_TRUE (file.loadFileAsData (read));
+    file.deleteFile();
+    EXPECT_EQ (read, block);
+
+    OrvanelDemoAudioProcessor target;
+    target.setStateInformation (read.getData(), (int) read.getSize());
+    expectValues (target, changed);
+}

@@ -1,0 +1,67 @@
+// libFuzzer target: any bytes handed to setStateInformation leave every parameter in its range and
+// on its grid, and never crash, leak or trip a sanitizer.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+
+#include "core/PluginProcessor.h"
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+OrvanelDemoAudioProcessor* processor = nullptr;
+
+void check (bool condition, const char* what, const juce::String& id, float value)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "%s: %s = %g\n", what, id.toRawUTF8(), (double) value);
+        std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+
+    // A long-lived processor carries state from one input to the next, as a host's does; a fresh
+    // one now and then keeps the corpus reproducible.
+    if (processor == nullptr || (size > 0 && data[0] == 'R'))
+    {
+        delete processor;
+        processor = new OrvanelDemoAudioProcessor();
+    }
+
+    processor->setStateInformation (data, (int) size);
+    check (processor->needsUpdate.exchange (false), "update flag not raised", "", 0.0f);
+
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*> (parameter);
+        const auto& range = ranged->getNormalisableRange();
+        const auto value = range.convertFrom0to1 (ranged->getValue());
+        const auto raw = processor->apvts.getRawParameterValue (ranged->getParameterID())->load();
+        check (raw >= range.start && raw <= range.end, "out of range", ranged->getParameterID(), raw);
+        check (raw == range.snapToLegalValue (raw), "off the grid", ranged->getParameterID(), raw);
+        check (std::abs (value - raw) <= 1e-3f * std::max (1.0f, std::abs (raw)), "raw value disagrees", ranged->getParameterID(), raw);
+    }
+
+    // Whatever was loaded saves and loads back to the same values.
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    OrvanelDemoAudioProcessor copy;
+    copy.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (const char* id : ParameterIds::all)
+        check (copy.apvts.getRawParameterValue (id)->load() == processor->apvts.getRawParameterValue (id)->load(),
+               "round trip changed", id, copy.apvts.getRawParameterValue (id)->load());
+
+    return 0;
+}
