@@ -19,3 +19,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-fa
 if [ -z "${SKIP_SANITIZERS:-}" ]; then
     "$root/scripts/sanitizers.sh"
 fi
+
+if [ -z "${SKIP_WINDOWS:-}" ] && [ -x "$root/scripts/test-windows.sh" ]; then
+    "$root/scripts/test-windows.sh"
+fi
