@@ -1,10 +1,13 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/PluginProcessor.h"
+#include "editor/KnobLookAndFeel.h"
 
-class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor
+class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public juce::Slider::Listener
 {
 public:
     explicit OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p);
@@ -13,8 +16,32 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // With the link on, moves the output control to the link law's value for the current drive.
+    void applyLinkToOutput();
+
+    void sliderValueChanged (juce::Slider* slider) override;
+
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
     OrvanelDemoAudioProcessor& audioProcessor;
+
+    juce::ImageComponent background;
+
+    // Declared before the sliders that draw with them, so they outlive the sliders.
+    MyLookAndFeelClass_ImageSlider knobLookAndFeel;
+    MyLookAndFeelClass_ImageSlider2 dialLookAndFeel;
+
+    juce::Slider preGainSlider, postGainSlider, hiCutSlider, lowCutSlider, mixSlider;
+    juce::ImageButton linkButton;
+
+    // Declared after the controls, so they detach before the controls go.
+    std::unique_ptr<ButtonAttachment> linkAttachment;
+    std::unique_ptr<SliderAttachment> preGainAttachment, postGainAttachment, hiCutAttachment,
+        lowCutAttachment, mixAttachment;
+
+    juce::HyperlinkButton bottomSiteLink, topSiteLink;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };

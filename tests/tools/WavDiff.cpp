@@ -1,5 +1,6 @@
 // Compares two audio files sample for sample: prints the largest difference and the first frame
-// where they differ; exit 0 only when they are identical in length, channels and every sample.
+// where they differ; exit 0 only when they are identical in length, channels and every sample
+// (from frame N on, with --skip N).
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
@@ -7,9 +8,17 @@
 
 int main (int argc, char** argv)
 {
+    int skip = 0;
+    if (argc == 5 && juce::String (argv[1]) == "--skip")
+    {
+        skip = juce::String (argv[2]).getIntValue();
+        argv += 2;
+        argc -= 2;
+    }
+
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: delvox-wavdiff A B\n");
+        std::fprintf (stderr, "usage: delvox-wavdiff [--skip FRAMES] A B\n");
         return 2;
     }
 
@@ -39,7 +48,7 @@ int main (int argc, char** argv)
     double largest = 0.0;
     long firstDifference = -1;
     for (int channel = 0; channel < buffers[0].getNumChannels(); ++channel)
-        for (int i = 0; i < buffers[0].getNumSamples(); ++i)
+        for (int i = skip; i < buffers[0].getNumSamples(); ++i)
         {
             const double difference = std::abs ((double) buffers[0].getSample (channel, i) - (double) buffers[1].getSample (channel, i));
             if (difference > 0.0 && (firstDifference < 0 || i < firstDifference))

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Renews docs/screenshot.png: the application's window under a virtual display, with a stored
+# state of drive 3, output -6.5 dB, link off (the end-to-end application test takes it).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+"$root/scripts/install-deps.sh"
+mkdir -p "$root/build"
+configure "$root/build"
+cmake --build "$root/build" --target Delvox_Standalone delvox_settings_tool -j "$jobs"
+SCREENSHOT="$root/docs/screenshot.png" "$root/tests/scripts/app_test.sh" \
+    "$root/build/Delvox_artefacts/Release/Standalone/Delvox" "$root/build/tests/delvox_settings_tool"

@@ -1,0 +1,287 @@
+#include "tests/support/EditorFixture.h"
+
+using namespace delvox::test;
+
+namespace
+{
+struct Bounds
+{
+    const char* name;
+    int index;
+    juce::Rectangle<int> bounds;
+};
+
+juce::MouseEvent doubleClickOn (juce::Component& component)
+{
+    const juce::Point<float> centre (component.getWidth() * 0.5f, component.getHeight() * 0.5f);
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 2, false };
+}
+
+bool drawsNothing (juce::Component& component)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+} // namespace
+
+using Editor = EditorFixture;
+
+TEST_F (Editor, FixedSizeChildrenAndLayout)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    EXPECT_EQ (editor->getWidth(), 286);
+    EXPECT_EQ (editor->getHeight(), 516);
+    EXPECT_FALSE (editor->isResizable());
+    ASSERT_EQ (editor->getNumChildComponents(), 9);
+
+    const Bounds table[] = {
+        { "background", 0, { 0, 0, 286, 516 } },
+        { "drive", 1, { 53, 143, 180, 180 } },
+        { "output", 2, { 193, 352, 100, 100 } },
+        { "hi-cut", 3, { 193, 53, 100, 100 } },
+        { "low-cut", 4, { -7, 53, 100, 100 } },
+        { "mix", 5, { -7, 352, 100, 100 } },
+        { "link", 6, { 105, 380, 76, 76 } },
+        { "bottom strip", 7, { 0, 468, 286, 48 } },
+        { "top strip", 8, { 0, 0, 286, 60 } },
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (view.child (row.index).getBounds(), row.bounds);
+        EXPECT_TRUE (view.child (row.index).isVisible());
+    }
+    EXPECT_NO_THROW (view.background());
+    EXPECT_NO_THROW (view.link());
+    EXPECT_NO_THROW (view.topStrip());
+
+    editor->setSize (300, 600);
+    EXPECT_EQ (view.drive().getPosition(), juce::Point<int> (60, 185));
+    EXPECT_EQ (view.bottomStrip().getBounds(), juce::Rectangle<int> (0, 510, 300, 90));
+    EXPECT_EQ (view.background().getBounds(), juce::Rectangle<int> (0, 0, 300, 600));
+}
+
+TEST_F (Editor, SlidersAreBoundToTheirParameters)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    for (int index = 0; index < 5; ++index)
+    {
+        const auto* id = ParameterIds::all[index];
+        SCOPED_TRACE (id);
+        auto& slider = view.slider (index);
+        const auto& range = processor.apvts.getParameterRange (id);
+
+        EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ (slider.getMinimum(), range.start);
+        EXPECT_EQ (slider.getMaximum(), range.end);
+        EXPECT_NEAR (slider.getInterval(), range.interval, 1e-6);
+        EXPECT_NEAR (slider.getSkewFactor(), range.skew, 1e-6);
+
+        // A host change reaches the knob, a turn of the knob reaches the parameter.
+        setParameter (processor, id, range.convertFrom0to1 (0.3f));
+        pumpMessages();
+        EXPECT_NEAR (slider.getValue(), value (id), 1e-3);
+
+        slider.setValue (range.convertFrom0to1 (0.8f), juce::sendNotificationSync);
+        EXPECT_NEAR (value (id), range.snapToLegalValue (range.convertFrom0to1 (0.8f)), 1e-3);
+    }
+
+    const auto& rotary = view.drive().getRotaryParameters();
+    EXPECT_EQ (rotary.startAngleRadians, 0.0f);
+    EXPECT_FLOAT_EQ (rotary.endAngleRadians, 5.7595868f);
+    EXPECT_TRUE (rotary.stopAtEnd);
+    EXPECT_FLOAT_EQ (view.output().getRotaryParameters().startAngleRadians, 1.2f * juce::MathConstants<float>::pi);
+    EXPECT_FLOAT_EQ (view.output().getRotaryParameters().endAngleRadians, 2.8f * juce::MathConstants<float>::pi);
+}
+
+TEST_F (Editor, DoubleClickReturnsEachKnobToItsDefault)
+{
+    setParameter (processor, "link", 0.0f);
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    for (int index = 0; index < 5; ++index)
+    {
+        const auto* id = ParameterIds::all[index];
+        SCOPED_TRACE (id);
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (0.37f);
+        pumpMessages();
+        ASSERT_NE (parameter->getValue(), parameter->getDefaultValue());
+
+        auto& slider = view.slider (index);
+        slider.mouseDoubleClick (doubleClickOn (slider));
+        pumpMessages();
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+    }
+}
+
+TEST_F (Editor, SwitchAndStripsTakeNoFocusAndTheStripsDrawNothing)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    EXPECT_FALSE (view.link().getWantsKeyboardFocus());
+    EXPECT_TRUE (view.link().getClickingTogglesState());
+    for (auto* strip : { &view.topStrip(), &view.bottomStrip() })
+    {
+        EXPECT_FALSE (strip->getWantsKeyboardFocus());
+        EXPECT_EQ (strip->getButtonText(), juce::String());
+        EXPECT_EQ (strip->getURL().toString (false), DELVOX_HOME_PAGE);
+        EXPECT_EQ (strip->getMouseCursor(), juce::MouseCursor::PointingHandCursor);
+        EXPECT_TRUE (drawsNothing (*strip));
+    }
+}
+
+TEST_F (Editor, LinkSwitchShowsItsState)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+    auto& link = view.link();
+
+    EXPECT_TRUE (link.getToggleState());
+    setParameter (processor, "link", 0.0f);
+    pumpMessages();
+    EXPECT_FALSE (link.getToggleState());
+
+    // The off picture while the switch is up; the on picture while it is down or on.
+    EXPECT_EQ (link.getNormalImage().getWidth(), 151);
+    EXPECT_EQ (link.getDownImage().getHeight(), 152);
+    EXPECT_FALSE (link.getNormalImage().getPixelData() == link.getDownImage().getPixelData());
+    EXPECT_EQ (link.getOverImage().getPixelData(), link.getNormalImage().getPixelData());
+}
+
+TEST_F (Editor, LinkCouplesTheOutputToTheDrive)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    const struct { float drive; float output; } law[] = { { 0.0f, 0.0f }, { 11.0f, -20.0f }, { 5.5f, -13.2f }, { 1.0f, -4.7f } };
+    for (const auto& row : law)
+    {
+        SCOPED_TRACE (row.drive);
+        view.drive().setValue (row.drive, juce::sendNotificationSync);
+        pumpMessages();
+        EXPECT_NEAR (value ("POST-GAIN"), row.output, 1e-4f);
+        EXPECT_NEAR (view.output().getValue(), row.output, 1e-4);
+    }
+
+    // A hand-set output holds until the drive moves again.
+    view.output().setValue (-3.0, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_NEAR (value ("POST-GAIN"), -3.0f, 1e-4f);
+    view.drive().setValue (11.0, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_NEAR (value ("POST-GAIN"), -20.0f, 1e-4f);
+
+    // Host automation of the drive moves the output with it.
+    setParameter (processor, "PRE-GAIN", 5.5f);
+    pumpMessages();
+    EXPECT_NEAR (value ("POST-GAIN"), -13.2f, 1e-4f);
+}
+
+TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    view.link().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (value ("link"), 0.0f);
+
+    view.output().setValue (-6.0, juce::sendNotificationSync);
+    pumpMessages();
+    processor.needsUpdate = false;
+    view.drive().setValue (9.0, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.needsUpdate.load());
+    pumpMessages();
+    EXPECT_NEAR (value ("POST-GAIN"), -6.0f, 1e-4f);
+
+    processor.needsUpdate = false;
+    view.output().setValue (-7.0, juce::sendNotificationSync);
+    EXPECT_TRUE (processor.needsUpdate.load());
+
+    // Turning the link on moves the output at once; turning it off leaves it there.
+    view.link().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (value ("link"), 1.0f);
+    EXPECT_NEAR (value ("POST-GAIN"), -17.7f, 1e-4f);
+    view.link().triggerClick();
+    pumpMessages();
+    EXPECT_EQ (value ("link"), 0.0f);
+    EXPECT_NEAR (value ("POST-GAIN"), -17.7f, 1e-4f);
+
+    // The host switching the link on moves the output too.
+    view.drive().setValue (1.0, juce::sendNotificationSync);
+    pumpMessages();
+    setParameter (processor, "link", 1.0f);
+    pumpMessages();
+    EXPECT_NEAR (value ("POST-GAIN"), -4.7f, 1e-4f);
+}
+
+TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
+{
+    setParameter (processor, "PRE-GAIN", 5.5f);
+    setParameter (processor, "POST-GAIN", -2.0f);
+
+    setParameter (processor, "link", 0.0f);
+    auto editor = openEditor();
+    for (int index = 0; index < 6; ++index)
+        EXPECT_EQ (value (ParameterIds::all[index]), (std::array<float, 6> { 5.5f, -2.0f, 20000.0f, 20.0f, 100.0f, 0.0f }[(size_t) index]));
+    closeEditor (editor);
+
+    setParameter (processor, "link", 1.0f);
+    editor = openEditor();
+    EXPECT_NEAR (value ("POST-GAIN"), -13.2f, 1e-4f);
+}
+
+TEST_F (Editor, ProcessorTakesTheLawBackWhenTheEditorCloses)
+{
+    delvox::test::prepare (processor, 48000.0, 64, 2);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+
+    auto editor = openEditor();
+    EXPECT_TRUE (processor.editorOpen.load());
+    setParameter (processor, "PRE-GAIN", 5.5f);
+    pumpMessages();
+    EditorView (*editor).output().setValue (-2.0, juce::sendNotificationSync);
+    pumpMessages();
+    processor.processBlock (block, midi);
+    EXPECT_EQ (processor.postGainDb.load(), -2.0f); // the editor owns the law while it is open
+
+    closeEditor (editor);
+    EXPECT_FALSE (processor.editorOpen.load());
+    processor.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (processor.postGainDb.load(), OrvanelDemoAudioProcessor::linkedPostGainDb (5.5f));
+}
+
+TEST_F (Editor, ReopenedEditorReusesTheDecodedBackground)
+{
+    auto first = openEditor();
+    const auto firstPixels = EditorView (*first).background().getImage().getPixelData();
+    closeEditor (first);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto editor = openEditor();
+        const auto image = EditorView (*editor).background().getImage();
+        EXPECT_EQ (image.getWidth(), 572);
+        EXPECT_EQ (image.getFormat(), juce::Image::RGB);
+        EXPECT_EQ (image.getPixelData(), firstPixels);
+        closeEditor (editor);
+        EXPECT_FALSE (processor.editorOpen.load());
+    }
+}
