@@ -1,19 +1,27 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace delvox
 {
 
-// Single-precision tanh written so that a loop over it vectorises: no branches, no library calls.
-// Odd by construction, exactly 0 for 0, never above 1 in magnitude, NaN in gives NaN out.
-// Below |x| = 0.25 a Taylor series keeps the relative error small; above it,
-// tanh(a) = 1 - 2 / (exp(2a) + 1) with a Cody-Waite reduced exponential.
+// Single-precision tanh written so that a loop over it vectorises: no branches, no library calls,
+// the sign and NaN handled on the bits. Odd by construction, exactly 0 for 0, never above 1 in
+// magnitude, NaN in gives NaN out. Below |x| = 0.25 a Taylor series keeps the relative error
+// small; above it, tanh(a) = 1 - 2 / (exp(2a) + 1) with a Cody-Waite reduced exponential.
 inline float fastTanh (float x) noexcept
 {
-    const float a = std::fmin (std::fabs (x), 10.0f); // tanh(10) rounds to 1 in float; fmin drops NaN
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const std::uint32_t magnitudeBits = bits & 0x7fffffffu;
+    const bool isNaN = magnitudeBits > 0x7f800000u;
+
+    // |x| limited to 10, where tanh rounds to 1 in float; infinities and NaN land there too.
+    constexpr std::uint32_t tenBits = 0x41200000u;
+    const std::uint32_t limitedBits = magnitudeBits < tenBits ? magnitudeBits : tenBits;
+    float a;
+    std::memcpy (&a, &limitedBits, sizeof (a));
 
     // Small arguments: x - x^3/3 + 2x^5/15 - 17x^7/315 + 62x^9/2835.
     const float a2 = a * a;
@@ -25,14 +33,23 @@ inline float fastTanh (float x) noexcept
     const float nf = static_cast<float> (n);
     const float r = (t - nf * 0.693145751953125f) - nf * 1.42860682030941723212e-6f;
     const float p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
-    const std::int32_t bits = (n + 127) << 23;
+    const std::int32_t scaleBits = (n + 127) << 23;
     float scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
     const float large = 1.0f - 2.0f / (p * scale + 1.0f);
 
-    const float magnitude = a < 0.25f ? series : large;
-    const float y = std::copysign (magnitude, x);
-    return x != x ? x : y;
+    // Blend on the bits with masks: a conditional here would keep the loop from vectorising.
+    std::uint32_t seriesBits, largeBits;
+    std::memcpy (&seriesBits, &series, sizeof (seriesBits));
+    std::memcpy (&largeBits, &large, sizeof (largeBits));
+    const std::uint32_t smallMask = 0u - static_cast<std::uint32_t> (a < 0.25f);
+    const std::uint32_t nanMask = 0u - static_cast<std::uint32_t> (isNaN);
+    const std::uint32_t magnitudeOut = (seriesBits & smallMask) | (largeBits & ~smallMask);
+    const std::uint32_t resultBits = (bits & nanMask) | ((magnitudeOut | (bits & 0x80000000u)) & ~nanMask);
+
+    float result;
+    std::memcpy (&result, &resultBits, sizeof (result));
+    return result;
 }
 
 inline void fastTanhInPlace (float* data, int numSamples) noexcept

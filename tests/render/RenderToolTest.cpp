@@ -1,0 +1,448 @@
+// delvox-render run as a program on files made here: mix 0 passes the input through, the link law
+// as a host without an editor gets it, state files against --param, the output formats, the report
+// line, and every refusal leaving the folder as it was.
+#include <gtest/gtest.h>
+
+#include "tests/support/Render.h"
+#include "tests/support/StateBlocks.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int latency = 6;
+
+struct ToolResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolResult runTool (const juce::StringArray& arguments, bool standardOutputOnly = false)
+{
+    juce::StringArray command { DELVOX_RENDER_PATH };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    const auto streams = standardOutputOnly ? juce::ChildProcess::wantStdOut
+                                            : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr;
+    if (! process.start (command, streams))
+        return { -1, "could not start " DELVOX_RENDER_PATH };
+
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (-1);
+    return { (int) process.getExitCode(), output };
+}
+
+juce::AudioBuffer<float> noiseBuffer (int channels, int frames, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto signal = delvox::test::noise (amplitude, frames, channel + 1);
+        buffer.copyFrom (channel, 0, signal.data(), frames);
+    }
+    return buffer;
+}
+
+void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 32)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+struct Audio
+{
+    juce::AudioBuffer<float> samples;
+    unsigned int bitsPerSample = 0;
+    bool isFloat = false;
+};
+
+Audio readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+
+    Audio audio { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples),
+                  reader->bitsPerSample, reader->usesFloatingPointData };
+    reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+// Frames where output differs from input delayed by `delay` frames (silence before it).
+int countDifferences (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int delay)
+{
+    if (input.getNumChannels() != output.getNumChannels() || input.getNumSamples() != output.getNumSamples())
+        return -1;
+
+    int differences = 0;
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            if (output.getSample (channel, i) != (i < delay ? 0.0f : input.getSample (channel, i - delay)))
+                ++differences;
+    return differences;
+}
+
+double peakDb (const juce::AudioBuffer<float>& audio)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        peak = std::max (peak, audio.getMagnitude (channel, 0, audio.getNumSamples()));
+    return delvox::test::toDb (peak);
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("delvox-render-test", "");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::String at (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    // Every entry in the folder, hidden ones too, with its contents; a folder maps to "<folder>".
+    std::map<juce::String, juce::String> snapshot() const
+    {
+        std::map<juce::String, juce::String> entries;
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        {
+            juce::MemoryBlock data;
+            entry.loadFileAsData (data);
+            entries[entry.getFileName()] = entry.isDirectory() ? juce::String ("<folder>") : data.toBase64Encoding();
+        }
+        return entries;
+    }
+
+    juce::File folder;
+};
+
+TEST_F (RenderTool, MixZeroGivesTheInputBackAlignedOrDelayed)
+{
+    struct Case
+    {
+        int channels;
+        juce::StringArray options;
+        int delay;
+    };
+
+    const Case cases[] = {
+        { 2, {}, 0 },
+        { 2, { "--raw" }, latency },
+        { 1, { "-b", "1" }, 0 },
+        { 2, { "--block", "97", "--raw" }, latency },
+        { 1, { "-b", "4096", "--raw" }, latency },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (juce::String (row.channels) + " channels, " + row.options.joinIntoString (" "));
+        const auto input = noiseBuffer (row.channels, 10007, 0.8f);
+        writeAudio (file ("in.wav"), input);
+
+        juce::StringArray arguments { "-f", "-p", "mix=0", at ("in.wav"), at ("out.wav") };
+        arguments.addArray (row.options);
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        EXPECT_EQ (countDifferences (input, readAudio (file ("out.wav")).samples, row.delay), 0);
+    }
+}
+
+TEST_F (RenderTool, SmallSineFollowsTheLinkLawWithoutAnEditor)
+{
+    struct Case
+    {
+        juce::StringArray parameters;
+        double gainDb;
+    };
+
+    // -20 * (drive / 11)^0.6 dB of output gain with the link on, whatever POST-GAIN says.
+    const Case cases[] = {
+        { { "PRE-GAIN=5.5", "link=on" }, 6.80 },
+        { { "PRE-GAIN=5.5", "link=1", "POST-GAIN=-6" }, 6.80 },
+        { { "PRE-GAIN=11", "link=true" }, 20.0 },
+        { { "PRE-GAIN=5.5", "link=off" }, 20.0 },
+        { { "PRE-GAIN=5.5", "link=false", "POST-GAIN=-6" }, 14.0 },
+    };
+
+    const auto frames = 48000;
+    const auto tone = delvox::test::sine (997.0, 1.0e-4f, sampleRate, frames);
+    juce::AudioBuffer<float> input (2, frames);
+    for (int channel = 0; channel < 2; ++channel)
+        input.copyFrom (channel, 0, tone.data(), frames);
+    writeAudio (file ("sine.wav"), input);
+
+    auto toneAmplitude = [&] (const juce::StringArray& parameters)
+    {
+        juce::StringArray arguments { "-f", at ("sine.wav"), at ("out.wav") };
+        for (const auto& parameter : parameters)
+            arguments.addArray ({ "-p", parameter });
+
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        const auto output = readAudio (file ("out.wav")).samples;
+        const delvox::test::Signal left (output.getReadPointer (0), output.getReadPointer (0) + output.getNumSamples());
+        return delvox::test::toneAmplitude (left, 997.0, sampleRate, 4800, frames);
+    };
+
+    // At drive 0 the gains are 0 dB: the reference holds the filters' small lift at 1 kHz.
+    const auto reference = toneAmplitude ({ "PRE-GAIN=0" });
+    EXPECT_NEAR (delvox::test::toDb (reference / 1.0e-4), 0.0, 0.1);
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.parameters.joinIntoString (" "));
+        EXPECT_NEAR (delvox::test::toDb (toneAmplitude (row.parameters) / reference), row.gainDb, 0.01);
+    }
+}
+
+TEST_F (RenderTool, StateFileGivesTheSameOutputAsTheSameParameters)
+{
+    const std::pair<const char*, const char*> values[] = {
+        { "PRE-GAIN", "7.3" }, { "POST-GAIN", "-4.2" }, { "hi-cut", "8000" },
+        { "low-cut", "150" }, { "mix", "65" }, { "link", "0" },
+    };
+
+    OrvanelDemoAudioProcessor processor;
+    juce::StringArray parameterOptions;
+    for (const auto& [id, value] : values)
+    {
+        delvox::test::setParameter (processor, id, juce::String (value).getFloatValue());
+        parameterOptions.addArray ({ "-p", juce::String (id) + "=" + value });
+    }
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (file ("saved.state").replaceWithData (state.getData(), state.getSize()));
+
+    const auto input = noiseBuffer (2, 20000, 0.5f);
+    writeAudio (file ("in.wav"), input);
+
+    auto render = [&] (juce::StringArray options, const char* output)
+    {
+        options.addArray ({ at ("in.wav"), at (output) });
+        const auto result = runTool (options);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readAudio (file (output)).samples;
+    };
+
+    const auto fromState = render ({ "-s", at ("saved.state") }, "state.wav");
+    auto withSave = parameterOptions;
+    withSave.addArray ({ "--save-state", at ("tool.state") });
+    const auto fromParameters = render (withSave, "parameters.wav");
+
+    EXPECT_EQ (countDifferences (fromState, fromParameters, 0), 0);
+    EXPECT_GT (countDifferences (fromState, render ({}, "defaults.wav"), 0), 0);
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file ("tool.state").loadFileAsData (saved));
+    EXPECT_EQ (saved, state);
+
+    // --param goes on top of the state file.
+    EXPECT_EQ (countDifferences (input, render ({ "-s", at ("saved.state"), "-p", "mix=0" }, "dry.wav"), 0), 0);
+}
+
+TEST_F (RenderTool, OutputFormatFollowsExtensionAndBits)
+{
+    struct Case
+    {
+        const char* output;
+        juce::StringArray options;
+        unsigned int bits;
+        bool isFloat;
+    };
+
+    const Case cases[] = {
+        { "out.wav", {}, 32, true },
+        { "out.wav", { "--bits", "16" }, 16, false },
+        { "out.aiff", {}, 24, false },
+        { "out.aif", { "--bits", "16" }, 16, false },
+        { "out.flac", {}, 24, false },
+        { "out.flac", { "--bits", "16" }, 16, false },
+    };
+
+    writeAudio (file ("in.wav"), noiseBuffer (2, 5000, 0.5f), 24);
+    ASSERT_EQ (runTool ({ "-p", "PRE-GAIN=4", at ("in.wav"), at ("float.wav") }).exitCode, 0);
+    const auto reference = readAudio (file ("float.wav")).samples;
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (juce::String (row.output) + " " + row.options.joinIntoString (" "));
+        auto arguments = row.options;
+        arguments.addArray ({ "-f", "-p", "PRE-GAIN=4", at ("in.wav"), at (row.output) });
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto written = readAudio (file (row.output));
+        EXPECT_EQ (written.bitsPerSample, row.bits);
+        EXPECT_EQ (written.isFloat, row.isFloat);
+        ASSERT_EQ (written.samples.getNumSamples(), reference.getNumSamples());
+
+        // Two steps of the integer format: its rounding, and the scale JUCE reads it back with.
+        const auto step = std::ldexp (1.0f, 2 - (int) row.bits);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+                ASSERT_NEAR (written.samples.getSample (channel, i), reference.getSample (channel, i), step) << "frame " << i;
+    }
+}
+
+TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
+{
+    namespace state = delvox::test::state;
+    const auto params = state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"50\"/>");
+    const std::pair<const char*, std::string> stateFiles[] = {
+        { "short.state", state::block (params).substr (0, 8) },
+        { "magic.state", state::withMagic (state::block (params), 0x12345678u) },
+        { "zero-length.state", state::withLength (state::block (params), 0) },
+        { "negative-length.state", state::withLength (state::block (params), -5) },
+        { "long-length.state", state::withLength (state::block (params), (int) params.size() + 40) },
+        { "not-xml.state", state::block ("PRE-GAIN=3") },
+        { "other-root.state", state::block (state::xmlDocument ("PRESET", "")) },
+    };
+    for (const auto& [name, bytes] : stateFiles)
+        ASSERT_TRUE (file (name).replaceWithData (bytes.data(), bytes.size()));
+
+    writeAudio (file ("in.wav"), noiseBuffer (2, 1000, 0.5f));
+    writeAudio (file ("quad.wav"), noiseBuffer (4, 1000, 0.5f));
+    ASSERT_TRUE (file ("notes.wav").replaceWithText ("not audio"));
+    ASSERT_TRUE (file ("existing.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (file ("existing.state").replaceWithText ("an earlier state"));
+    ASSERT_TRUE (file ("folder.wav").createDirectory().wasOk());
+
+    const auto in = at ("in.wav"), out = at ("out.wav"), existing = at ("existing.wav");
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::String message;
+        int exitCode;
+    };
+
+    const Case cases[] = {
+        { { at ("missing.wav"), out }, "missing.wav': no such file", 1 },
+        { { at ("notes.wav"), out }, "notes.wav': not a WAV, AIFF, FLAC or Ogg Vorbis file", 1 },
+        { { at ("quad.wav"), out }, "has 4 channels; only mono and stereo", 1 },
+        { { "-p", "DRIVE=3", in, out }, "unknown parameter 'DRIVE'; the parameter IDs are PRE-GAIN, POST-GAIN, hi-cut, low-cut, mix, link", 2 },
+        { { "-p", "hi-cut=25000", in, out }, "value 25000 for hi-cut is outside its range 20 to 20000", 2 },
+        { { "--param", "PRE-GAIN=-0.5", in, out }, "value -0.5 for PRE-GAIN is outside its range 0 to 11", 2 },
+        { { "-f", "-p", "mix=101", in, existing }, "value 101 for mix is outside its range 0 to 100", 2 },
+        { { "-p", "mix=half", in, out }, "value 'half' for mix is not a number", 2 },
+        { { "-p", "link=2", in, out }, "value '2' for link is not on, off, true, false, 1 or 0", 2 },
+        { { "-p", "mix", in, out }, "--param expects ID=VALUE, not 'mix'", 2 },
+        { { "-s", at ("missing.state"), in, out }, "missing.state': no such file", 1 },
+        { { "-s", at ("short.state"), in, out }, "short.state' is damaged: it holds 8 bytes", 1 },
+        { { "-s", at ("magic.state"), in, out }, "magic.state' is damaged: it does not start with the saved-state mark", 1 },
+        { { "-s", at ("zero-length.state"), in, out }, "zero-length.state' is damaged: its length field is 0", 1 },
+        { { "-s", at ("negative-length.state"), in, out }, "negative-length.state' is damaged: its length field is -5", 1 },
+        { { "-s", at ("long-length.state"), in, out }, "long-length.state' is damaged: its length field says", 1 },
+        { { "-s", at ("not-xml.state"), in, out }, "not-xml.state' is damaged: its text is not XML", 1 },
+        { { "-f", "-s", at ("other-root.state"), in, existing }, "other-root.state' is damaged: its root element is <PRESET>", 1 },
+        { { "-f", in, in }, "in.wav' is INPUT; the input is never overwritten", 2 },
+        { { in, existing }, "existing.wav' exists; use --force to replace it", 1 },
+        { { "--save-state", at ("existing.state"), in, out }, "existing.state' exists; use --force", 1 },
+        { { "-f", in, at ("folder.wav") }, "folder.wav' is a folder", 1 },
+        { { in, at ("no-such-folder/out.wav") }, "cannot write OUTPUT", 1 },
+        { { "--bits", "32", in, at ("out.flac") }, "--bits 32 is not available for .flac files", 2 },
+        { { "--bits", "20", in, out }, "--bits '20' is not 16, 24 or 32", 2 },
+        { { in, at ("out.mp3") }, "from its extension '.mp3'", 2 },
+        { { "-b", "0", in, out }, "block size '0' is not a whole number from 1 to 65536", 2 },
+        { { "--drive", "3", in, out }, "unknown option '--drive'", 2 },
+        { { in }, "expected INPUT and OUTPUT, got 1 file name", 2 },
+    };
+
+    const auto before = snapshot();
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        const auto result = runTool (row.arguments);
+        EXPECT_EQ (result.exitCode, row.exitCode);
+        EXPECT_TRUE (result.output.contains (row.message)) << result.output;
+        EXPECT_EQ (snapshot(), before);
+    }
+}
+
+TEST_F (RenderTool, ReportIsOneJsonLine)
+{
+    const auto input = noiseBuffer (2, 60 * 48000, 0.5f);
+    writeAudio (file ("minute.wav"), input, 24);
+
+    const auto result = runTool ({ "--report", "-p", "PRE-GAIN=6", at ("minute.wav"), at ("out.wav") }, true);
+    ASSERT_EQ (result.exitCode, 0);
+
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+    ASSERT_EQ (lines.size(), 1) << result.output;
+
+    juce::var report;
+    ASSERT_TRUE (juce::JSON::parse (lines[0], report).wasOk()) << lines[0];
+    ASSERT_TRUE (report.isObject()) << lines[0];
+
+    for (const char* field : { "frames", "sample_rate", "channels", "latency", "audio_seconds", "processing_seconds",
+                               "realtime_factor", "peak_in_dbfs", "peak_out_dbfs" })
+        EXPECT_TRUE (report.hasProperty (field)) << field;
+
+    EXPECT_EQ ((juce::int64) report["frames"], 60 * 48000);
+    EXPECT_EQ ((double) report["sample_rate"], 48000.0);
+    EXPECT_EQ ((int) report["channels"], 2);
+    EXPECT_EQ ((int) report["latency"], latency);
+    EXPECT_NEAR ((double) report["audio_seconds"], 60.0, 1.0e-6);
+
+    const auto seconds = (double) report["processing_seconds"];
+    ASSERT_GT (seconds, 0.0);
+    EXPECT_NEAR ((double) report["realtime_factor"], 60.0 / seconds, 0.01 + 1.0e-4 * 60.0 / seconds);
+
+    EXPECT_NEAR ((double) report["peak_in_dbfs"], peakDb (readAudio (file ("minute.wav")).samples), 0.006);
+    EXPECT_NEAR ((double) report["peak_out_dbfs"], peakDb (readAudio (file ("out.wav")).samples), 0.006);
+
+    std::cout << "real-time factor, 60 s stereo at 48 kHz: " << (double) report["realtime_factor"] << std::endl;
+}
+
+TEST_F (RenderTool, HelpAndParameterList)
+{
+    const auto help = runTool ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    for (const char* option : { "Usage: delvox-render", "--param", "--state", "--save-state", "--block", "--raw",
+                                "--bits", "--force", "--list-params", "--report", "--quiet" })
+        EXPECT_TRUE (help.output.contains (option)) << option;
+
+    const auto list = runTool ({ "--list-params" });
+    EXPECT_EQ (list.exitCode, 0);
+
+    const char* expectedRows[] = {
+        "PRE-GAIN Delvo 0 to 11 0.1 0",
+        "POST-GAIN Output -20 to 0 0.1 0",
+        "hi-cut HI-CUT 20 to 20000 1 20000",
+        "low-cut LOW-CUT 20 to 20000 1 20",
+        "mix Mix 0 to 100 1 100",
+        "link LINK off/on - on",
+    };
+
+    juce::StringArray rows;
+    for (const auto& line : juce::StringArray::fromLines (list.output))
+    {
+        auto words = juce::StringArray::fromTokens (line, " ", "");
+        words.removeEmptyStrings();
+        rows.add (words.joinIntoString (" "));
+    }
+
+    for (const char* row : expectedRows)
+        EXPECT_TRUE (rows.contains (row)) << row << "\n" << list.output;
+}
+} // namespace

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# delvox-render against the LV2 build run in lv2run: the same input, parameters and block size must
+# give the same output sample for sample, aligned (lv2run -t, the tool's default) and with the
+# latency kept (lv2run without -t, the tool's --raw).
+#
+# lv2run sends its parameters after the plug-in was prepared, so the processor glides from the
+# defaults (gains over 0.1 s, mix over 0.05 s) where delvox-render starts at the values. The input
+# opens with 0.25 s of silence, through which both glides end with nothing but zeros in the chain.
+set -euo pipefail
+render="$1" lv2run="$2" wavdiff="$3" bundle_parent="$4" uri="$5"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export LV2_PATH="$bundle_parent"
+
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1.5 pinknoise vol 0.5 pad 0.25 0
+
+settings=(
+    "-b 512 -p PRE-GAIN=5.5"
+    "-b 512 -p PRE-GAIN=11 -p link=0 -p POST-GAIN=-6"
+    "-b 97 -p PRE-GAIN=3 -p hi-cut=4000 -p low-cut=200 -p mix=40"
+    "-b 1024 -p PRE-GAIN=8.8 -p link=1 -p mix=75 -p hi-cut=12000"
+    "-b 64 -p PRE-GAIN=2.5 -p link=0 -p low-cut=1000 -p mix=0"
+)
+
+failed=0
+for setting in "${settings[@]}"; do
+    for mode in aligned raw; do
+        if [ "$mode" = aligned ]; then lv2_mode=(-t) render_mode=(); else lv2_mode=() render_mode=(--raw); fi
+        # shellcheck disable=SC2086 # each setting is a list of options
+        "$lv2run" $setting "${lv2_mode[@]}" "$uri" "$work/in.wav" "$work/lv2.wav" 2> "$work/lv2.log" \
+            || { cat "$work/lv2.log"; exit 1; }
+        # shellcheck disable=SC2086
+        "$render" -q -f $setting "${render_mode[@]}" "$work/in.wav" "$work/render.wav"
+        if ! comparison="$("$wavdiff" "$work/lv2.wav" "$work/render.wav")"; then
+            echo "DIFFERENT ($mode) $setting: $comparison"
+            failed=1
+        fi
+    done
+done
+
+[ "$failed" = 0 ] && echo "delvox-render matches the LV2 build at ${#settings[@]} settings, aligned and raw"
+exit "$failed"

@@ -1,0 +1,191 @@
+#include "tools/render/CommandLine.h"
+
+#include "tools/render/Error.h"
+
+namespace delvox::render
+{
+namespace
+{
+class ArgumentReader
+{
+public:
+    explicit ArgumentReader (const juce::StringArray& argumentsToRead) : arguments (argumentsToRead) {}
+
+    bool finished() const { return index >= arguments.size(); }
+    juce::String next() { return arguments[index++]; }
+
+    // The value of an option: "--name=value", or the argument after "--name" or "-n".
+    juce::String valueFor (const juce::String& option, const juce::String& inlineValue, bool hasInlineValue)
+    {
+        if (hasInlineValue)
+            return inlineValue;
+
+        if (finished())
+            throw Error (usageError, "option " + option + " needs a value");
+
+        return next();
+    }
+
+private:
+    const juce::StringArray& arguments;
+    int index = 0;
+};
+
+int parseBlockSize (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.containsOnly ("0123456789") && trimmed.length() <= 6)
+    {
+        const auto value = trimmed.getIntValue();
+        if (value >= 1 && value <= maximumBlockSize)
+            return value;
+    }
+
+    throw Error (usageError, "block size " + quoted (text) + " is not a whole number from 1 to "
+                                 + juce::String (maximumBlockSize));
+}
+
+int parseBits (const juce::String& text)
+{
+    for (const int bits : { 16, 24, 32 })
+        if (text.trim() == juce::String (bits))
+            return bits;
+
+    throw Error (usageError, "--bits " + quoted (text) + " is not 16, 24 or 32");
+}
+
+ParameterSetting parseParameterSetting (const juce::String& text)
+{
+    const auto equals = text.indexOfChar ('=');
+    if (equals <= 0)
+        throw Error (usageError, "--param expects ID=VALUE, not " + quoted (text));
+
+    return { text.substring (0, equals).trim(), text.substring (equals + 1).trim() };
+}
+} // namespace
+
+Options parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    Options options;
+    juce::StringArray files;
+    ArgumentReader reader (arguments);
+    bool optionsEnded = false;
+
+    auto toFile = [&workingDirectory] (const juce::String& path)
+    {
+        if (path.isEmpty())
+            throw Error (usageError, "an empty file name was given");
+
+        return workingDirectory.getChildFile (path);
+    };
+
+    while (! reader.finished())
+    {
+        const auto argument = reader.next();
+
+        if (optionsEnded || argument == "-" || ! argument.startsWithChar ('-'))
+        {
+            files.add (argument);
+            continue;
+        }
+
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        const bool isLong = argument.startsWith ("--");
+        const bool hasInlineValue = isLong && argument.containsChar ('=');
+        const auto option = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
+        const auto inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
+        auto value = [&] { return reader.valueFor (option, inlineValue, hasInlineValue); };
+
+        auto isFlag = [&] (const char* shortName, const char* longName)
+        {
+            const bool matches = option == longName || (shortName != nullptr && option == shortName);
+            if (matches && hasInlineValue)
+                throw Error (usageError, "option " + option + " takes no value");
+            return matches;
+        };
+
+        if (option == "-p" || option == "--param")
+            options.parameters.push_back (parseParameterSetting (value()));
+        else if (option == "-s" || option == "--state")
+            options.stateToLoad = toFile (value());
+        else if (option == "--save-state")
+            options.stateToSave = toFile (value());
+        else if (option == "-b" || option == "--block")
+            options.blockSize = parseBlockSize (value());
+        else if (option == "--bits")
+            options.bits = parseBits (value());
+        else if (isFlag (nullptr, "--raw"))
+            options.raw = true;
+        else if (isFlag ("-f", "--force"))
+            options.force = true;
+        else if (isFlag (nullptr, "--list-params"))
+            options.listParameters = true;
+        else if (isFlag (nullptr, "--report"))
+            options.report = true;
+        else if (isFlag ("-q", "--quiet"))
+            options.quiet = true;
+        else if (isFlag ("-h", "--help"))
+            options.help = true;
+        else
+            throw Error (usageError, "unknown option " + quoted (option) + " (see --help)");
+    }
+
+    if (options.help || options.listParameters)
+        return options;
+
+    if (files.size() == 2)
+    {
+        options.input = toFile (files[0]);
+        options.output = toFile (files[1]);
+    }
+    else if (! (files.isEmpty() && options.hasStateToSave()))
+    {
+        throw Error (usageError, files.isEmpty() ? juce::String ("INPUT and OUTPUT are missing (see --help)")
+                                                 : "expected INPUT and OUTPUT, got " + juce::String (files.size())
+                                                       + " file name" + (files.size() == 1 ? "" : "s") + ": "
+                                                       + files.joinIntoString (" "));
+    }
+
+    return options;
+}
+
+juce::String usage()
+{
+    return R"(Usage: delvox-render [options] INPUT OUTPUT
+       delvox-render [options] --save-state FILE
+       delvox-render --list-params
+
+Runs the Delvox saturation effect on an audio file, as a host with no editor open would.
+INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
+same sample rate with the same channels, in the container its extension names (.wav,
+.aif/.aiff, .flac). OUTPUT is written to a temporary file beside it and renamed only
+when complete.
+
+Options:
+  -p, --param ID=VALUE   set a parameter by its ID (see --list-params); link takes
+                         on, off, true, false, 1 or 0; repeatable, a later one wins
+  -s, --state FILE       start from a state file saved by the application's
+                         "Save current state..."; --param values override it
+      --save-state FILE  write the parameters used as such a state file
+  -b, --block N          block size, 1 to 65536 (default 512)
+      --raw              keep the latency: OUTPUT is delayed by it instead of aligned
+                         with INPUT (it is as long as INPUT either way)
+      --bits 16|24|32    output sample format: 16- or 24-bit integer or 32-bit float;
+                         default 32 for .wav, 24 for .aiff and .flac (no float there)
+  -f, --force            replace an existing OUTPUT or --save-state FILE
+      --list-params      print each parameter's ID, name, range, step and default
+      --report           print one JSON line on stdout: frames, sample rate, channels,
+                         latency, audio and processing seconds, real-time factor,
+                         peak in and out in dBFS
+  -q, --quiet            no progress bar (shown on stderr only when it is a terminal)
+  -h, --help             print this help
+
+Exit status: 0 done, 1 a file could not be read, used or written, 2 invalid command line.
+)";
+}
+} // namespace delvox::render

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace delvox::render
+{
+struct ParameterSetting
+{
+    juce::String id;
+    juce::String value;
+};
+
+struct Options
+{
+    juce::File input, output;
+    juce::File stateToLoad, stateToSave;
+    std::vector<ParameterSetting> parameters; // in the order given; a later one wins
+    int blockSize = 512;
+    int bits = 0; // 0 for the output container's default
+    bool raw = false;
+    bool force = false;
+    bool listParameters = false;
+    bool report = false;
+    bool quiet = false;
+    bool help = false;
+
+    bool hasAudio() const { return input != juce::File(); }
+    bool hasStateToLoad() const { return stateToLoad != juce::File(); }
+    bool hasStateToSave() const { return stateToSave != juce::File(); }
+};
+
+inline constexpr int maximumBlockSize = 65536;
+
+// Reads the arguments that follow the program name; relative paths are taken from
+// workingDirectory. Throws Error (usageError) for anything it cannot use.
+Options parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+juce::String usage();
+} // namespace delvox::render

@@ -1,0 +1,213 @@
+// delvox-render: the Delvox processor run on audio files. See usage() in CommandLine.cpp.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tools/render/CommandLine.h"
+#include "tools/render/Error.h"
+#include "tools/render/Parameters.h"
+#include "tools/render/Renderer.h"
+#include "tools/render/StateFile.h"
+
+#include <cstdio>
+#include <optional>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
+
+namespace
+{
+using namespace delvox::render;
+
+bool stderrIsTerminal()
+{
+   #if JUCE_WINDOWS
+    return _isatty (_fileno (stderr)) != 0;
+   #else
+    return isatty (fileno (stderr)) != 0;
+   #endif
+}
+
+// A bar on stderr that redraws only when the whole percentage changes.
+class ProgressBar
+{
+public:
+    void show (double fraction)
+    {
+        const auto percent = juce::roundToInt (fraction * 100.0);
+        if (percent == shownPercent)
+            return;
+
+        shownPercent = percent;
+        const auto filled = percent * width / 100;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
+                      juce::String::repeatedString (".", width - filled).toRawUTF8(), percent);
+        std::fflush (stderr);
+    }
+
+    void finish()
+    {
+        if (shownPercent >= 0)
+            std::fprintf (stderr, "\n");
+    }
+
+private:
+    static constexpr int width = 40;
+    int shownPercent = -1;
+};
+
+void refuseToReplace (const juce::File& file, const Options& options, const char* what)
+{
+    if (file.isDirectory())
+        throw Error (fileError, juce::String (what) + " " + quoted (file) + " is a folder");
+
+    if (file.exists() && ! options.force)
+        throw Error (fileError, juce::String (what) + " " + quoted (file) + " exists; use --force to replace it");
+}
+
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    return a == b || a.getLinkedTarget() == b.getLinkedTarget();
+}
+
+void checkFileNames (const Options& options)
+{
+    if (options.hasAudio() && sameFile (options.input, options.output))
+        throw Error (usageError, "OUTPUT " + quoted (options.output) + " is INPUT; the input is never overwritten");
+
+    if (options.hasStateToSave())
+    {
+        if (options.hasAudio() && (sameFile (options.stateToSave, options.input) || sameFile (options.stateToSave, options.output)))
+            throw Error (usageError, "--save-state " + quoted (options.stateToSave) + " is INPUT or OUTPUT");
+
+        refuseToReplace (options.stateToSave, options, "--save-state file");
+    }
+
+    if (options.hasAudio())
+        refuseToReplace (options.output, options, "OUTPUT");
+}
+
+// Opens what was written and checks it is whole: the writers do not all report a failed close.
+void checkWritten (juce::AudioFormatManager& formats, const PendingFile& file, const juce::File& destination,
+                   const RenderResult& result)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
+    if (reader == nullptr || reader->lengthInSamples != result.frames || (int) reader->numChannels != result.channels)
+        throw Error (fileError, "cannot write OUTPUT " + quoted (destination) + ": the file written is incomplete");
+}
+
+int run (const juce::StringArray& arguments)
+{
+    const auto options = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
+
+    if (options.help)
+    {
+        std::printf ("%s", usage().toRawUTF8());
+        return success;
+    }
+
+    OrvanelDemoAudioProcessor processor;
+
+    if (options.listParameters)
+    {
+        std::printf ("%s", describeParameters (processor).toRawUTF8());
+        return success;
+    }
+
+    // Everything the command line says is checked before any file is touched.
+    for (const auto& setting : options.parameters)
+        applyParameterSetting (processor, setting);
+
+    checkFileNames (options);
+
+    std::optional<OutputFormat> outputFormat;
+    if (options.hasAudio())
+        outputFormat = chooseOutputFormat (options.output, options.bits);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (options.hasAudio())
+        reader = openInput (formats, options.input);
+
+    // A state file first, then --param on top of it, all before prepareToPlay.
+    if (options.hasStateToLoad())
+    {
+        const auto block = loadStateFile (options.stateToLoad, processor.apvts.state.getType().toString());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (const auto& setting : options.parameters)
+            applyParameterSetting (processor, setting);
+    }
+
+    std::optional<PendingFile> pendingOutput;
+    std::optional<RenderResult> result;
+
+    if (options.hasAudio())
+    {
+        pendingOutput.emplace (options.output);
+        auto writer = createWriter (*outputFormat, *pendingOutput, options.output, reader->sampleRate,
+                                    (int) reader->numChannels);
+
+        ProgressBar bar;
+        RenderSettings settings;
+        settings.blockSize = options.blockSize;
+        settings.keepLatency = options.raw;
+        if (! options.quiet && stderrIsTerminal())
+            settings.progress = [&bar] (double fraction) { bar.show (fraction); };
+
+        result = render (processor, *reader, *writer, settings);
+        bar.finish();
+        writer.reset();
+        checkWritten (formats, *pendingOutput, options.output, *result);
+    }
+
+    std::optional<PendingFile> pendingState;
+    if (options.hasStateToSave())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        pendingState.emplace (options.stateToSave);
+
+        if (! pendingState->getFile().replaceWithData (state.getData(), state.getSize()))
+            throw Error (fileError, "cannot write --save-state file " + quoted (options.stateToSave));
+    }
+
+    if (pendingOutput)
+        pendingOutput->commit();
+    if (pendingState)
+        pendingState->commit();
+
+    if (options.report && result)
+        std::printf ("%s\n", toJson (*result).toRawUTF8());
+
+    return success;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The processor's parameter state runs a timer, which needs the message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return run (arguments);
+    }
+    catch (const Error& error)
+    {
+        std::fprintf (stderr, "delvox-render: %s\n", error.what());
+        return error.code;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf (stderr, "delvox-render: %s\n", error.what());
+        return fileError;
+    }
+}

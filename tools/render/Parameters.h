@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "tools/render/CommandLine.h"
+
+namespace delvox::render
+{
+// Checks a --param setting against the processor's parameter (ID in any letter case, value
+// inside the range) and sets it as a host does, through the parameter object. Throws Error.
+void applyParameterSetting (OrvanelDemoAudioProcessor& processor, const ParameterSetting& setting);
+
+// One line per parameter: ID, name, range, step and default.
+juce::String describeParameters (OrvanelDemoAudioProcessor& processor);
+} // namespace delvox::render

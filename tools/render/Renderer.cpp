@@ -1,0 +1,206 @@
+#include "tools/render/Renderer.h"
+
+#include "tools/render/Error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace delvox::render
+{
+OutputFormat chooseOutputFormat (const juce::File& output, int requestedBits)
+{
+    const auto extension = output.getFileExtension().toLowerCase();
+    OutputFormat chosen;
+
+    if (extension == ".wav")
+        chosen = { std::make_unique<juce::WavAudioFormat>(), 32 };
+    else if (extension == ".aif" || extension == ".aiff")
+        chosen = { std::make_unique<juce::AiffAudioFormat>(), 24 };
+    else if (extension == ".flac")
+        chosen = { std::make_unique<juce::FlacAudioFormat>(), 24 };
+    else
+        throw Error (usageError, "cannot tell the format of OUTPUT " + quoted (output) + " from its extension "
+                                     + quoted (extension) + "; use .wav, .aif, .aiff or .flac");
+
+    if (requestedBits != 0)
+    {
+        if (! chosen.format->getPossibleBitDepths().contains (requestedBits))
+            throw Error (usageError, "--bits " + juce::String (requestedBits) + " is not available for "
+                                         + extension + " files; use 16 or 24, or write .wav for 32-bit float");
+        chosen.bits = requestedBits;
+    }
+
+    return chosen;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input)
+{
+    if (input.isDirectory())
+        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": it is a folder");
+
+    if (! input.existsAsFile())
+        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": no such file");
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+    if (reader == nullptr)
+        throw Error (fileError, "cannot read INPUT " + quoted (input)
+                                    + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
+
+    if (reader->numChannels != 1 && reader->numChannels != 2)
+        throw Error (fileError, "INPUT " + quoted (input) + " has " + juce::String (reader->numChannels)
+                                    + " channels; only mono and stereo files can be processed");
+
+    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
+        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": its header is damaged");
+
+    return reader;
+}
+
+namespace
+{
+void prepare (OrvanelDemoAudioProcessor& processor, double sampleRate, int blockSize, int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! processor.setBusesLayout (layout))
+        throw Error (fileError, "the processor does not accept " + juce::String (channels) + " channels");
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = juce::jmax (peak, buffer.getMagnitude (channel, start, length));
+    return peak;
+}
+
+juce::String jsonNumber (double value, const char* format)
+{
+    if (! std::isfinite (value))
+        return "null";
+
+    char text[64];
+    std::snprintf (text, sizeof (text), format, value);
+    return text;
+}
+
+juce::String decibels (float peak) { return jsonNumber (20.0 * std::log10 ((double) peak), "%.2f"); }
+} // namespace
+
+RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatReader& input,
+                     juce::AudioFormatWriter& output, const RenderSettings& settings)
+{
+    RenderResult result;
+    result.frames = input.lengthInSamples;
+    result.sampleRate = input.sampleRate;
+    result.channels = (int) input.numChannels;
+
+    const auto blockSize = settings.blockSize;
+    prepare (processor, result.sampleRate, blockSize, result.channels);
+    result.latency = processor.getLatencySamples();
+
+    // Output frame n of the processor is file frame n - skip.
+    const juce::int64 skip = settings.keepLatency ? 0 : result.latency;
+    const auto total = result.frames + skip;
+
+    juce::AudioBuffer<float> buffer (result.channels, blockSize);
+    juce::MidiBuffer midi;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (juce::int64 start = 0; start < total; start += blockSize)
+    {
+        buffer.clear();
+
+        const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, result.frames - start);
+        if (available > 0)
+        {
+            if (! input.read (&buffer, 0, available, start, true, true))
+                throw Error (fileError, "cannot read INPUT beyond frame " + juce::String (start));
+
+            result.peakIn = juce::jmax (result.peakIn, peakOf (buffer, 0, available));
+        }
+
+        processor.processBlock (buffer, midi);
+
+        const auto first = juce::jmax (start, skip);
+        const auto end = juce::jmin (start + blockSize, total);
+        if (end > first)
+        {
+            const auto offset = (int) (first - start);
+            const auto length = (int) (end - first);
+            result.peakOut = juce::jmax (result.peakOut, peakOf (buffer, offset, length));
+
+            if (! output.writeFromAudioSampleBuffer (buffer, offset, length))
+                throw Error (fileError, "cannot write OUTPUT: writing failed at frame " + juce::String (first - skip));
+        }
+
+        if (settings.progress)
+            settings.progress ((double) juce::jmin (start + blockSize, total) / (double) total);
+    }
+
+    result.processingSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    processor.releaseResources();
+    return result;
+}
+
+juce::String toJson (const RenderResult& result)
+{
+    const auto audioSeconds = result.audioSeconds();
+    const auto factor = result.processingSeconds > 0.0 ? audioSeconds / result.processingSeconds
+                                                       : std::numeric_limits<double>::infinity();
+
+    return "{\"frames\":" + juce::String (result.frames)
+         + ",\"sample_rate\":" + jsonNumber (result.sampleRate, "%g")
+         + ",\"channels\":" + juce::String (result.channels)
+         + ",\"latency\":" + juce::String (result.latency)
+         + ",\"audio_seconds\":" + jsonNumber (audioSeconds, "%.6f")
+         + ",\"processing_seconds\":" + jsonNumber (result.processingSeconds, "%.6f")
+         + ",\"realtime_factor\":" + jsonNumber (factor, "%.2f")
+         + ",\"peak_in_dbfs\":" + decibels (result.peakIn)
+         + ",\"peak_out_dbfs\":" + decibels (result.peakOut) + "}";
+}
+
+PendingFile::PendingFile (const juce::File& destinationFile)
+    : destination (destinationFile),
+      temporary (destinationFile, juce::TemporaryFile::useHiddenFile)
+{
+}
+
+void PendingFile::commit()
+{
+    const auto& file = temporary.getFile();
+
+    // rename() replaces the destination in one step where the system allows it.
+    if (std::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0
+        && ! file.moveFileTo (destination))
+        throw Error (fileError, "cannot write " + quoted (destination) + ": renaming " + quoted (file) + " onto it failed");
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, const PendingFile& file,
+                                                       const juce::File& destination, double sampleRate, int channels)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file.getFile());
+    if (stream->failedToOpen())
+        throw Error (fileError, "cannot write OUTPUT " + quoted (destination) + ": "
+                                    + stream->getStatus().getErrorMessage());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.format->createWriterFor (
+        stream.get(), sampleRate, (unsigned int) channels, format.bits, {}, 0));
+
+    if (writer == nullptr)
+        throw Error (fileError, "cannot write OUTPUT " + quoted (destination) + ": " + format.format->getFormatName()
+                                    + " does not take " + juce::String (channels) + " channels at "
+                                    + juce::String (sampleRate) + " Hz in " + juce::String (format.bits) + " bits");
+
+    stream.release(); // now owned by the writer
+    return writer;
+}
+} // namespace delvox::render
