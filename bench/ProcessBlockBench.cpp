@@ -95,7 +95,8 @@ void oversamplingStage (benchmark::State& state)
     }
 }
 
-// Collects the time per block of each benchmark and prints ns per frame and the ratios.
+// Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
+// and prints ns per frame and the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -104,7 +105,7 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                nsPerBlock[run.run_name.function_name] = run.GetAdjustedRealTime()
+                nsPerBlock[run.run_name.function_name] = run.GetAdjustedCPUTime()
                                                          * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
     }
 

@@ -8,8 +8,7 @@ namespace delvox
 
 // Single-precision tanh written so that a loop over it vectorises: no branches, no library calls,
 // the sign and NaN handled on the bits. Odd by construction, exactly 0 for 0, never above 1 in
-// magnitude, NaN in gives NaN out. Below |x| = 0.25 a Taylor series keeps the relative error
-// small; above it, tanh(a) = 1 - 2 / (exp(2a) + 1) with a Cody-Waite reduced exponential.
+// magnitude, NaN in gives NaN out.
 inline float fastTanh (float x) noexcept
 {
     std::uint32_t bits;
@@ -23,28 +22,23 @@ inline float fastTanh (float x) noexcept
     float a;
     std::memcpy (&a, &limitedBits, sizeof (a));
 
-    // Small arguments: x - x^3/3 + 2x^5/15 - 17x^7/315 + 62x^9/2835.
-    const float a2 = a * a;
-    const float series = a + a * a2 * (-1.0f / 3.0f + a2 * (2.0f / 15.0f + a2 * (-17.0f / 315.0f + a2 * (62.0f / 2835.0f))));
-
-    // exp(2a) = 2^n * exp(r), r = 2a - n ln2 in [-ln2/2, ln2/2].
+    // tanh(a) = E / (E + 2) with E = exp(2a) - 1. E = 2^n (expm1(r) + 1) - 1 for r = 2a - n ln2 in
+    // [-ln2/2, ln2/2]; expm1(r) by its Taylor series, so small arguments keep their relative
+    // precision (n = 0 there) and nothing cancels for larger ones.
     const float t = 2.0f * a;
     const int n = static_cast<int> (t * 1.44269504088896341f + 0.5f);
     const float nf = static_cast<float> (n);
     const float r = (t - nf * 0.693145751953125f) - nf * 1.42860682030941723212e-6f;
-    const float p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f)))))));
+    const float em1 = r + r * r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
     const std::int32_t scaleBits = (n + 127) << 23;
     float scale;
     std::memcpy (&scale, &scaleBits, sizeof (scale));
-    const float large = 1.0f - 2.0f / (p * scale + 1.0f);
+    const float e = scale * em1 + (scale - 1.0f);
+    const float magnitude = e / (e + 2.0f);
 
-    // Blend on the bits with masks: a conditional here would keep the loop from vectorising.
-    std::uint32_t seriesBits, largeBits;
-    std::memcpy (&seriesBits, &series, sizeof (seriesBits));
-    std::memcpy (&largeBits, &large, sizeof (largeBits));
-    const std::uint32_t smallMask = 0u - static_cast<std::uint32_t> (a < 0.25f);
+    std::uint32_t magnitudeOut;
+    std::memcpy (&magnitudeOut, &magnitude, sizeof (magnitudeOut));
     const std::uint32_t nanMask = 0u - static_cast<std::uint32_t> (isNaN);
-    const std::uint32_t magnitudeOut = (seriesBits & smallMask) | (largeBits & ~smallMask);
     const std::uint32_t resultBits = (bits & nanMask) | ((magnitudeOut | (bits & 0x80000000u)) & ~nanMask);
 
     float result;
