@@ -1,5 +1,57 @@
 #include "core/PluginProcessor.h"
 
+namespace
+{
+constexpr juce::uint32 stateMagicNumber = 0x21324356;
+
+// The checks of AudioProcessor::getXmlFromBinary (too short, wrong magic number, length field of 0
+// or below; a length beyond the data reads only what is there), plus two that keep damaged text
+// away from JUCE's XML parser: text that is not valid UTF-8 (the parser can step past its end)
+// and a processing instruction after the XML declaration (one inside an element followed by text
+// sends the parser into an endless loop). A saved state holds neither.
+std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
+        return {};
+
+    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto textLength = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+        return {};
+
+    const auto document = juce::String::fromUTF8 (text, textLength);
+    const auto body = document.trimStart();
+    const auto afterDeclaration = body.startsWith ("<?xml") ? body.fromFirstOccurrenceOf ("?>", false, false) : body;
+    if (afterDeclaration.contains ("<?"))
+        return {};
+
+    return juce::parseXML (document);
+}
+
+// A tree built from XML keeps every attribute, repeated names included; a parameter reads the
+// first and a save writes the last. Keeping only the first makes what loads and what saves agree.
+juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree)
+{
+    juce::ValueTree result (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! result.hasProperty (name))
+            result.setProperty (name, tree.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : tree)
+        result.appendChild (withoutRepeatedProperties (child), nullptr);
+
+    return result;
+}
+} // namespace
+
 void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto state = apvts.copyState();
@@ -10,13 +62,11 @@ void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // getXmlFromBinary ignores short blocks, a wrong magic number, a length field of 0 or below
-    // and text that does not parse; a length larger than the data reads only what is there.
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (const auto xml = xmlFromStateBlock (data, sizeInBytes))
     {
         if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         {
-            auto loaded = juce::ValueTree::fromXml (*xml);
+            auto loaded = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
 
             // A parameter the block does not mention keeps its value. Left alone, the parameter
             // state would add an empty entry for it and fall back to the default.

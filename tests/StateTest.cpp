@@ -113,6 +113,7 @@ TEST (State, DamagedAndOddBlocks)
         { "no final zero", valid.substr (0, valid.size() - 1), changed },
         { "cut inside the XML", valid.substr (0, valid.size() / 2), defaults },
         { "not XML", block ("this is not xml at all"), defaults },
+        { "invalid UTF-8 inside the XML", block (xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><PARAM id\xff\xff=\"link\"/><A b=\"\xff\xff\xff\"")), defaults },
         { "another root element", block (xmlDocument ("SETTINGS", changedParams)), defaults },
         { "lower-case root", block (xmlDocument ("parameters", changedParams)), changed },
         { "only mix", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="12"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 12.0f, 1.0f } },
@@ -120,6 +121,8 @@ TEST (State, DamagedAndOddBlocks)
         { "hi-cut between grid points", block (xmlDocument ("PARAMETERS", R"(<PARAM id="hi-cut" value="1000.4"/>)")), { 0.0f, 0.0f, 1000.0f, 20.0f, 100.0f, 1.0f } },
         { "PARAM without value", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix"/><PARAM id="PRE-GAIN" value="2"/>)")), { 2.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f } },
         { "unknown id", block (xmlDocument ("PARAMETERS", R"(<PARAM id="gain" value="3"/><PARAM id="mix" value="80"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 80.0f, 1.0f } },
+        { "processing instruction inside an element", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="5"/><??> text)")), defaults },
+        { "a repeated attribute: the first counts", block (xmlDocument ("PARAMETERS", R"(<PARAM id="hi-cut" value="3150" value="86"/>)")), { 0.0f, 0.0f, 3150.0f, 20.0f, 100.0f, 1.0f } },
         { "value that is not a number", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="loud"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 0.0f, 1.0f } },
     };
 
@@ -132,6 +135,12 @@ TEST (State, DamagedAndOddBlocks)
         processor.setStateInformation (row.data.data(), (int) row.data.size());
         EXPECT_TRUE (processor.needsUpdate.load());
         expectValues (processor, row.expected);
+
+        // What was loaded is what the next save holds.
+        OrvanelDemoAudioProcessor reloaded;
+        const auto again = saved (processor);
+        reloaded.setStateInformation (again.getData(), (int) again.getSize());
+        expectValues (reloaded, row.expected);
     }
 }
 

@@ -21,6 +21,9 @@ void check (bool condition, const char* what, const juce::String& id, float valu
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
