@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ make pkg-config ccache
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libcurl4-gnutls-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
