@@ -13,7 +13,7 @@ struct Bounds
 
 juce::MouseEvent doubleClickOn (juce::Component& component)
 {
-    const juce::Point<float> centre (component.getWidth() * 0.5f, component.getHeight() * 0.5f);
+    const auto centre = component.getLocalBounds().toFloat().getCentre();
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure,
              0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 2, false };
