@@ -1,0 +1,156 @@
+// Loads the Delvox VST3 through JUCE's plug-in hosting, as a Windows host would, and checks what
+// a host sees: the description, the latency, and audio through the plug-in.
+//   delvox_vst3_host.exe <path of Delvox.vst3, the bundle folder or the DLL inside it>
+// Prints one line per check; exit status 0 only when every check passes.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr int expectedLatency = 6;
+
+int failures = 0;
+
+void check (bool passed, const juce::String& what)
+{
+    std::cout << (passed ? "ok    " : "FAIL  ") << what << std::endl;
+    if (! passed)
+        ++failures;
+}
+
+// JUCE 7.0.5 loads a Windows VST3 from the DLL, not from the bundle folder around it.
+juce::File moduleFile (const juce::File& path)
+{
+    if (! path.isDirectory())
+        return path;
+    return path.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (path.getFileName());
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+// Runs `blocks` blocks of a 1 kHz sine of the given amplitude through the plug-in, the same on
+// both channels, continuing at `phase`; returns the input and the left output, sample for sample.
+struct Run
+{
+    std::vector<float> input, output;
+};
+
+Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& phase)
+{
+    Run result;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i, ++phase)
+        {
+            const auto x = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+            result.input.push_back (x);
+        }
+        plugin.processBlock (buffer, midi);
+        result.output.insert (result.output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    return result;
+}
+
+int runChecks (const juce::File& bundle)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    const auto module = moduleFile (bundle);
+    check (module.existsAsFile(), "module " + module.getFullPathName() + " exists");
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, module.getFullPathName());
+    check (types.size() == 1, "the module holds one plug-in (found " + juce::String (types.size()) + ")");
+    if (types.isEmpty())
+        return 1;
+
+    const auto& description = *types[0];
+    check (description.name == "Delvox", "name: " + description.name);
+    check (description.manufacturerName == "Orvanel", "manufacturer: " + description.manufacturerName);
+    check (description.version == "1.0", "version: " + description.version);
+    check (! description.isInstrument, "an effect, not an instrument");
+
+    juce::String error;
+    auto plugin = formats.createPluginInstance (description, sampleRate, blockSize, error);
+    check (plugin != nullptr, "instance created" + (error.isEmpty() ? juce::String() : ": " + error));
+    if (plugin == nullptr)
+        return 1;
+
+    check (plugin->getTotalNumInputChannels() == 2 && plugin->getTotalNumOutputChannels() == 2,
+           "stereo in, stereo out (" + juce::String (plugin->getTotalNumInputChannels()) + " in, "
+               + juce::String (plugin->getTotalNumOutputChannels()) + " out)");
+
+    const juce::StringArray names{ "Delvo", "Output", "HI-CUT", "LOW-CUT", "Mix", "LINK" };
+    for (const auto& name : names)
+        check (findParameter (*plugin, name) != nullptr, "parameter " + name);
+
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    check (plugin->getLatencySamples() == expectedLatency,
+           "latency " + juce::String (plugin->getLatencySamples()) + " samples");
+
+    // Default settings (no drive, full mix, filters wide open): the sine comes out through the
+    // tanh stage, six samples late.
+    int phase = 0;
+    const auto wet = run (*plugin, 0.8f, 16, phase);
+    const auto finite = std::all_of (wet.output.begin(), wet.output.end(), [] (float x)
+                                     { return std::isfinite (x); });
+    check (finite, "output finite");
+
+    float worstWet = 0.0f;
+    for (size_t i = wet.output.size() / 2; i < wet.output.size(); ++i)
+        worstWet = std::max (worstWet, std::abs (wet.output[i] - std::tanh (wet.input[i - (size_t) expectedLatency])));
+    check (worstWet < 0.01f, "default settings give tanh of the input, 6 samples late (largest difference "
+                                 + juce::String (worstWet) + ")");
+
+    // Mix 0: only the dry path, delayed by the latency so that it lines up with the wet one.
+    // The mix glides for 50 ms; after that the output is the input, six samples late.
+    auto* mix = findParameter (*plugin, "Mix");
+    if (mix == nullptr)
+        return 1;
+    mix->setValueNotifyingHost (0.0f);
+    const auto dry = run (*plugin, 0.8f, 16, phase);
+
+    float worstDry = 0.0f;
+    for (size_t i = dry.output.size() / 2; i < dry.output.size(); ++i)
+        worstDry = std::max (worstDry, std::abs (dry.output[i] - dry.input[i - (size_t) expectedLatency]));
+    check (worstDry < 1.0e-6f, "mix 0 gives the input delayed by 6 samples (largest difference "
+                                   + juce::String (worstDry) + ")");
+
+    plugin->releaseResources();
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: delvox_vst3_host <Delvox.vst3>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto result = runChecks (juce::File (juce::String (argv[1])));
+    std::cout << (result == 0 ? "vst3 host: all checks passed" : "vst3 host: FAILED") << std::endl;
+    return result;
+}
