@@ -48,6 +48,9 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The XML of a saved-state block, or null for a block that cannot be used.
+    static std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes);
+
     // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
     void updateParameters();
 

@@ -3,13 +3,14 @@
 namespace
 {
 constexpr juce::uint32 stateMagicNumber = 0x21324356;
+} // namespace
 
 // The checks of AudioProcessor::getXmlFromBinary (too short, wrong magic number, length field of 0
 // or below; a length beyond the data reads only what is there), plus two that keep damaged text
 // away from JUCE's XML parser: text that is not valid UTF-8 (the parser can step past its end)
 // and a processing instruction after the XML declaration (one inside an element followed by text
 // sends the parser into an endless loop). A saved state holds neither.
-std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> OrvanelDemoAudioProcessor::xmlFromStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
         return {};
@@ -32,6 +33,8 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeI
     return juce::parseXML (document);
 }
 
+namespace
+{
 // A tree built from XML keeps every attribute, repeated names included; a parameter reads the
 // first and a save writes the last. Keeping only the first makes what loads and what saves agree.
 juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree)

@@ -314,6 +314,8 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { "negative-length.state", state::withLength (state::block (params), -5) },
         { "long-length.state", state::withLength (state::block (params), (int) params.size() + 40) },
         { "not-xml.state", state::block ("PRE-GAIN=3") },
+        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><??> text")) },
+        { "bad-utf8.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")) },
         { "other-root.state", state::block (state::xmlDocument ("PRESET", "")) },
     };
     for (const auto& [name, bytes] : stateFiles)
@@ -353,6 +355,8 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-s", at ("negative-length.state"), in, out }, "negative-length.state' is damaged: its length field is -5", 1 },
         { { "-s", at ("long-length.state"), in, out }, "long-length.state' is damaged: its length field says", 1 },
         { { "-s", at ("not-xml.state"), in, out }, "not-xml.state' is damaged: its text is not XML", 1 },
+        { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its text is not XML", 1 },
+        { { "-s", at ("bad-utf8.state"), in, out }, "bad-utf8.state' is damaged: its text is not XML", 1 },
         { { "-f", "-s", at ("other-root.state"), in, existing }, "other-root.state' is damaged: its root element is <PRESET>", 1 },
         { { "-f", in, in }, "in.wav' is INPUT; the input is never overwritten", 2 },
         { { in, existing }, "existing.wav' exists; use --force to replace it", 1 },

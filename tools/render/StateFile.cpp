@@ -2,6 +2,8 @@
 
 #include "tools/render/Error.h"
 
+#include "core/PluginProcessor.h"
+
 namespace delvox::render
 {
 namespace
@@ -32,14 +34,11 @@ juce::String findStateBlockProblem (const juce::MemoryBlock& block, const juce::
         return "its length field says " + juce::String (length) + " bytes of text, but " + juce::String (textBytes)
              + " bytes follow";
 
-    juce::XmlDocument document (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length));
-    const auto xml = document.getDocumentElement();
+    // The processor's own reader: it refuses text that JUCE's XML parser cannot take safely.
+    const auto xml = OrvanelDemoAudioProcessor::xmlFromStateBlock (block.getData(), (int) size);
 
     if (xml == nullptr)
-    {
-        const auto error = document.getLastParseError();
-        return "its text is not XML" + (error.isEmpty() ? juce::String() : " (" + error + ")");
-    }
+        return "its text is not XML (or not valid UTF-8)";
 
     if (! xml->getTagName().equalsIgnoreCase (rootTag))
         return "its root element is <" + xml->getTagName() + ">, not <" + rootTag + ">";
