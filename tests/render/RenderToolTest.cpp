@@ -255,8 +255,54 @@ TEST_F (RenderTool, StateFileGivesTheSameOutputAsTheSameParameters)
     ASSERT_TRUE (file ("tool.state").loadFileAsData (saved));
     EXPECT_EQ (saved, state);
 
+    // The processor reads a length field beyond the data as far as the data goes, and so does the tool.
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto longer = delvox::test::state::withLength (std::string (bytes, bytes + state.getSize()), (int) state.getSize() + 100);
+    ASSERT_TRUE (file ("longer.state").replaceWithData (longer.data(), longer.size()));
+    EXPECT_EQ (countDifferences (fromState, render ({ "-s", at ("longer.state") }, "longer.wav"), 0), 0);
+
     // --param goes on top of the state file.
     EXPECT_EQ (countDifferences (input, render ({ "-s", at ("saved.state"), "-p", "mix=0" }, "dry.wav"), 0), 0);
+}
+
+// A fixed input through a fixed state file, --param on top and a block size that pads the last
+// block: the bytes written must be those of the committed reference, made by an earlier build.
+TEST_F (RenderTool, FixedRenderMatchesTheReferenceByteForByte)
+{
+    constexpr int frames = 4000;
+    juce::AudioBuffer<float> input (2, frames);
+    juce::uint32 seed = 12345;
+    for (int i = 0; i < frames; ++i)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const auto noise = (float) (seed >> 8) / (float) (1u << 24) - 0.5f;
+            const auto ramp = (float) ((i * (channel + 3)) % 200) / 100.0f - 1.0f;
+            input.setSample (channel, i, 0.6f * ramp + 0.4f * noise);
+        }
+    }
+    writeAudio (file ("fixed.wav"), input);
+
+    namespace state = delvox::test::state;
+    const auto block = state::block (state::xmlDocument ("PARAMETERS",
+        R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-4.2"/><PARAM id="hi-cut" value="9000"/>)"
+        R"(<PARAM id="low-cut" value="120"/><PARAM id="mix" value="80"/><PARAM id="link" value="0"/>)"));
+    ASSERT_TRUE (file ("fixed.state").replaceWithData (block.data(), block.size()));
+
+    const auto result = runTool ({ "-s", at ("fixed.state"), "-p", "mix=70", "-b", "300", at ("fixed.wav"), at ("out.wav") });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock written, reference;
+    ASSERT_TRUE (file ("out.wav").loadFileAsData (written));
+    const auto haveReference = juce::File (DELVOX_RENDER_REFERENCE).loadFileAsData (reference);
+
+    if (! haveReference || written != reference)
+    {
+        const auto kept = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("fixed-render.wav");
+        file ("out.wav").copyFileTo (kept);
+        FAIL() << "the render differs from " << DELVOX_RENDER_REFERENCE << "; it is kept as " << kept.getFullPathName();
+    }
 }
 
 TEST_F (RenderTool, OutputFormatFollowsExtensionAndBits)
@@ -312,9 +358,8 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { "magic.state", state::withMagic (state::block (params), 0x12345678u) },
         { "zero-length.state", state::withLength (state::block (params), 0) },
         { "negative-length.state", state::withLength (state::block (params), -5) },
-        { "long-length.state", state::withLength (state::block (params), (int) params.size() + 40) },
         { "not-xml.state", state::block ("PRE-GAIN=3") },
-        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><??> text")) },
+        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><?" "?> text")) },
         { "bad-utf8.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")) },
         { "other-root.state", state::block (state::xmlDocument ("PRESET", "")) },
     };
@@ -353,7 +398,6 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-s", at ("magic.state"), in, out }, "magic.state' is damaged: it does not start with the saved-state mark", 1 },
         { { "-s", at ("zero-length.state"), in, out }, "zero-length.state' is damaged: its length field is 0", 1 },
         { { "-s", at ("negative-length.state"), in, out }, "negative-length.state' is damaged: its length field is -5", 1 },
-        { { "-s", at ("long-length.state"), in, out }, "long-length.state' is damaged: its length field says", 1 },
         { { "-s", at ("not-xml.state"), in, out }, "not-xml.state' is damaged: its text is not XML", 1 },
         { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its text is not XML", 1 },
         { { "-s", at ("bad-utf8.state"), in, out }, "bad-utf8.state' is damaged: its text is not XML", 1 },
