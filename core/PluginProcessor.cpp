@@ -8,9 +8,6 @@ OrvanelDemoAudioProcessor::OrvanelDemoAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    for (int i = 0; i < ParameterIds::count; ++i)
-        rawValues[(size_t) i] = apvts.getRawParameterValue (ParameterIds::all[i]);
-
     apvts.state.addListener (this);
 }
 
@@ -18,22 +15,19 @@ OrvanelDemoAudioProcessor::~OrvanelDemoAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::createParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
 
-    auto addFloat = [&parameters] (const char* id, const char* name, Range range, float defaultValue)
+    for (const auto& spec : parameterSpecs)
     {
-        parameters.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                                           name, range, defaultValue));
-    };
+        const juce::ParameterID id { spec.id, 1 };
 
-    addFloat (ParameterIds::preGain, "Delvo", Range (0.0f, 11.0f, 0.1f, 1.0f), 0.0f);
-    addFloat (ParameterIds::postGain, "Output", Range (-20.0f, 0.0f, 0.1f, 1.0f), 0.0f);
-    addFloat (ParameterIds::hiCut, "HI-CUT", Range (20.0f, 20000.0f, 1.0f, 0.232f), 20000.0f);
-    addFloat (ParameterIds::lowCut, "LOW-CUT", Range (20.0f, 20000.0f, 1.0f, 0.232f), 20.0f);
-    addFloat (ParameterIds::mix, "Mix", Range (0.0f, 100.0f, 1.0f, 1.0f), 100.0f);
-    parameters.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::link, 1 },
-                                                                      "LINK", true));
+        if (spec.kind == ParameterSpec::Kind::toggle)
+            parameters.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f));
+        else
+            parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
+                id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew),
+                spec.defaultValue));
+    }
 
     return { parameters.begin(), parameters.end() };
 }

@@ -3,10 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <atomic>
 
 #include "core/ParameterIds.h"
+#include "core/ParameterSnapshot.h"
 #include "engine/OversampledSaturator.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
@@ -47,9 +47,6 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-    // The XML of a saved-state block, or null for a block that cannot be used.
-    static std::unique_ptr<juce::XmlElement> xmlFromStateBlock (const void* data, int sizeInBytes);
 
     // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
     void updateParameters();
@@ -92,12 +89,11 @@ public:
 private:
     bool parametersMovedSinceUpdate() const noexcept;
 
-    // Raw parameter values in host order, looked up once.
-    std::array<std::atomic<float>*, ParameterIds::count> rawValues {};
+    ParameterReferences parameterValues { apvts };
 
     // What the last updateParameters applied, so that a value a host sets from its own thread is
     // noticed at the top of the next block even if the tree listener has not fired yet.
-    std::array<float, ParameterIds::count> appliedValues {};
+    ParameterSnapshot appliedParameters;
     bool appliedWithEditorOpen = false;
 
     // Cutoffs are held below this so the filters stay stable at low sample rates.

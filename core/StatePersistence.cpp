@@ -1,37 +1,6 @@
 #include "core/PluginProcessor.h"
 
-namespace
-{
-constexpr juce::uint32 stateMagicNumber = 0x21324356;
-} // namespace
-
-// The checks of AudioProcessor::getXmlFromBinary (too short, wrong magic number, length field of 0
-// or below; a length beyond the data reads only what is there), plus two that keep damaged text
-// away from JUCE's XML parser: text that is not valid UTF-8 (the parser can step past its end)
-// and a processing instruction after the XML declaration (one inside an element followed by text
-// sends the parser into an endless loop). A saved state holds neither.
-std::unique_ptr<juce::XmlElement> OrvanelDemoAudioProcessor::xmlFromStateBlock (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
-        return {};
-
-    const auto length = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
-    if (length <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const auto textLength = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
-        return {};
-
-    const auto document = juce::String::fromUTF8 (text, textLength);
-    const auto body = document.trimStart();
-    const auto afterDeclaration = body.startsWith ("<?xml") ? body.fromFirstOccurrenceOf ("?>", false, false) : body;
-    if (afterDeclaration.contains ("<?"))
-        return {};
-
-    return juce::parseXML (document);
-}
+#include "core/StateBlock.h"
 
 namespace
 {
@@ -60,32 +29,31 @@ void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     const auto state = apvts.copyState();
 
     if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+        StateBlock::write (*xml, destData);
 }
 
 void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = xmlFromStateBlock (data, sizeInBytes))
+    const auto block = StateBlock::read (data, (size_t) juce::jmax (0, sizeInBytes), apvts.state.getType().toString());
+
+    if (block.xml != nullptr)
     {
-        if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        auto loaded = withoutRepeatedProperties (juce::ValueTree::fromXml (*block.xml));
+
+        // A parameter the block does not mention keeps its value. Left alone, the parameter state
+        // would add an empty entry for it and fall back to the default.
+        for (const char* id : ParameterIds::all)
         {
-            auto loaded = withoutRepeatedProperties (juce::ValueTree::fromXml (*xml));
-
-            // A parameter the block does not mention keeps its value. Left alone, the parameter
-            // state would add an empty entry for it and fall back to the default.
-            for (const char* id : ParameterIds::all)
+            if (! loaded.getChildWithProperty ("id", id).isValid())
             {
-                if (! loaded.getChildWithProperty ("id", id).isValid())
-                {
-                    juce::ValueTree entry ("PARAM");
-                    entry.setProperty ("id", id, nullptr);
-                    entry.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
-                    loaded.appendChild (entry, nullptr);
-                }
+                juce::ValueTree entry ("PARAM");
+                entry.setProperty ("id", id, nullptr);
+                entry.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
+                loaded.appendChild (entry, nullptr);
             }
-
-            apvts.replaceState (loaded);
         }
+
+        apvts.replaceState (loaded);
     }
 
     needsUpdate = true;

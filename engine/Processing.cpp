@@ -8,41 +8,36 @@ float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
 
 void OrvanelDemoAudioProcessor::updateParameters()
 {
-    std::array<float, ParameterIds::count> values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = rawValues[i]->load();
+    const auto values = parameterValues.load();
 
-    const float drive = values[0];
+    const float drive = values.drive;
     preGainDrive = drive;
     processorChain.get<preGainIndex>().setGainDecibels (drive / 11.0f * 40.0f);
 
-    postGainDb = values[1];
+    postGainDb = values.postGainDb;
 
     const bool withEditor = editorOpen.load();
     if (! withEditor)
     {
-        linkActive = values[5] != 0.0f;
+        linkActive = values.link;
 
         if (linkActive)
             postGainDb = linkedPostGainDb (drive);
     }
 
     processorChain.get<postGainIndex>().setGainDecibels (postGainDb);
-    processorChain.get<hiCutIndex>().setCutoffFrequency (juce::jmin (values[2], maximumCutoffHz));
-    processorChain.get<lowCutIndex>().setCutoffFrequency (juce::jmin (values[3], maximumCutoffHz));
-    dryWetMixer.setWetMixProportion (values[4] / 100.0f);
+    processorChain.get<hiCutIndex>().setCutoffFrequency (juce::jmin (values.hiCutHz, maximumCutoffHz));
+    processorChain.get<lowCutIndex>().setCutoffFrequency (juce::jmin (values.lowCutHz, maximumCutoffHz));
+    dryWetMixer.setWetMixProportion (values.mixPercent / 100.0f);
 
-    appliedValues = values;
+    appliedParameters = values;
     appliedWithEditorOpen = withEditor;
 }
 
 bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
 {
-    for (size_t i = 0; i < appliedValues.size(); ++i)
-        if (rawValues[i]->load (std::memory_order_relaxed) != appliedValues[i])
-            return true;
-
-    return editorOpen.load (std::memory_order_relaxed) != appliedWithEditorOpen;
+    return parameterValues.load (std::memory_order_relaxed) != appliedParameters
+        || editorOpen.load (std::memory_order_relaxed) != appliedWithEditorOpen;
 }
 
 void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

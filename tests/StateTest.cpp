@@ -3,6 +3,8 @@
 #include "tests/support/Render.h"
 #include "tests/support/StateBlocks.h"
 
+#include "core/StateBlock.h"
+
 using namespace delvox::test;
 
 namespace
@@ -185,7 +187,7 @@ TEST (State, LowerCaseRootIsKeptForTheNextSave)
     // Later loads still compare without regard to case.
     const auto upper = block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="60"/>)"));
     processor.setStateInformation (upper.data(), (int) upper.size());
-    EXPECT_EQ (getParameter (processor, "mix"), 60.0f);
+    EXPECT_EQ (getParameter (processor, ParameterIds::mix), 60.0f);
 }
 
 TEST (State, StateFileHoldsExactlyTheBlock)
@@ -205,4 +207,62 @@ TEST (State, StateFileHoldsExactlyTheBlock)
     OrvanelDemoAudioProcessor target;
     target.setStateInformation (read.getData(), (int) read.getSize());
     expectValues (target, changed);
+}
+
+TEST (State, ReaderGivesTheXmlOrTheReason)
+{
+    using namespace delvox::test::state;
+    const auto params = xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="50"/>)");
+    const auto valid = block (params);
+
+    const struct
+    {
+        const char* name;
+        std::string data;
+        const char* problem; // empty: read
+    } rows[] = {
+        { "valid", valid, "" },
+        { "no final zero", valid.substr (0, valid.size() - 1), "" },
+        { "length beyond the data", withLength (valid, (int) params.size() + 40), "" },
+        { "length short of the data", withLength (valid + "<junk", (int) params.size()), "" },
+        { "lower-case root", block (xmlDocument ("parameters", "")), "" },
+        { "empty", "", "it holds 0 bytes, too few for a saved state" },
+        { "header only", valid.substr (0, 8), "it holds 8 bytes, too few for a saved state" },
+        { "wrong magic number", withMagic (valid, 0x12345678u), "it does not start with the saved-state mark \"VC2!\"" },
+        { "length 0", withLength (valid, 0), "its length field is 0" },
+        { "negative length", withLength (valid, -5), "its length field is -5" },
+        { "not XML", block ("PRE-GAIN=3"), "its text is not XML (or not valid UTF-8)" },
+        { "cut inside the root's name", valid.substr (0, valid.size() / 2), "its root element is <PA>, not <PARAMETERS>" },
+        { "processing instruction", block (xmlDocument ("PARAMETERS", "<PARAM/><?" "?> text")), "its text is not XML (or not valid UTF-8)" },
+        { "invalid UTF-8", block (xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")), "its text is not XML (or not valid UTF-8)" },
+        { "another root", block (xmlDocument ("PRESET", "")), "its root element is <PRESET>, not <PARAMETERS>" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto reading = StateBlock::read (row.data.data(), row.data.size(), "PARAMETERS");
+        EXPECT_EQ (reading.problem, juce::String (row.problem));
+        EXPECT_EQ (reading.xml != nullptr, *row.problem == 0);
+    }
+
+    EXPECT_NE (StateBlock::read (valid.data(), valid.size(), {}).xml, nullptr);
+    EXPECT_EQ (StateBlock::read (nullptr, 100, "PARAMETERS").problem, "it holds 0 bytes, too few for a saved state");
+}
+
+TEST (State, WriterLaysOutWhatTheReaderTakes)
+{
+    juce::XmlElement xml ("PARAMETERS");
+    xml.createNewChildElement ("PARAM")->setAttribute ("id", "mix");
+
+    juce::MemoryBlock written ("stale content that the block replaces", 38);
+    StateBlock::write (xml, written);
+
+    const auto expectedText = xml.toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()),
+               delvox::test::state::block (expectedText));
+
+    const auto reading = StateBlock::read (written.getData(), written.getSize(), "parameters");
+    ASSERT_NE (reading.xml, nullptr);
+    EXPECT_TRUE (reading.xml->isEquivalentTo (&xml, false));
 }

@@ -2,49 +2,14 @@
 
 #include "tools/render/Error.h"
 
-#include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
 
 namespace delvox::render
 {
 namespace
 {
-constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr juce::int64 largestStateFile = 1 << 20;
 } // namespace
-
-juce::String findStateBlockProblem (const juce::MemoryBlock& block, const juce::String& rootTag)
-{
-    const auto size = block.getSize();
-    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
-
-    if (size <= 8)
-        return "it holds " + juce::String ((int) size) + " bytes, too few for a saved state";
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return "it does not start with the saved-state mark \"VC2!\"";
-
-    const auto length = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto textBytes = (juce::int64) size - 8;
-
-    if (length <= 0)
-        return "its length field is " + juce::String (length);
-
-    const bool complete = textBytes == length + 1 && bytes[8 + length] == 0;
-    if (! (complete || textBytes == length))
-        return "its length field says " + juce::String (length) + " bytes of text, but " + juce::String (textBytes)
-             + " bytes follow";
-
-    // The processor's own reader: it refuses text that JUCE's XML parser cannot take safely.
-    const auto xml = OrvanelDemoAudioProcessor::xmlFromStateBlock (block.getData(), (int) size);
-
-    if (xml == nullptr)
-        return "its text is not XML (or not valid UTF-8)";
-
-    if (! xml->getTagName().equalsIgnoreCase (rootTag))
-        return "its root element is <" + xml->getTagName() + ">, not <" + rootTag + ">";
-
-    return {};
-}
 
 juce::MemoryBlock loadStateFile (const juce::File& file, const juce::String& rootTag)
 {
@@ -59,8 +24,8 @@ juce::MemoryBlock loadStateFile (const juce::File& file, const juce::String& roo
     if (! file.loadFileAsData (block))
         throw Error (fileError, "cannot read state file " + quoted (file));
 
-    if (const auto problem = findStateBlockProblem (block, rootTag); problem.isNotEmpty())
-        throw Error (fileError, "state file " + quoted (file) + " is damaged: " + problem);
+    if (const auto reading = StateBlock::read (block.getData(), block.getSize(), rootTag); reading.xml == nullptr)
+        throw Error (fileError, "state file " + quoted (file) + " is damaged: " + reading.problem);
 
     return block;
 }

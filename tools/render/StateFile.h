@@ -4,12 +4,8 @@
 
 namespace delvox::render
 {
-// What is wrong with a saved-state block, or an empty string when it is one: the magic number,
-// a length field that matches the text after it (the final zero byte may be missing), and XML
-// whose root element is rootTag in any letter case. The processor itself ignores such blocks
-// without a word, so the tool checks before loading.
-juce::String findStateBlockProblem (const juce::MemoryBlock& block, const juce::String& rootTag);
-
-// Reads and checks a state file. Throws Error.
+// Reads a state file and checks its block with the processor's own reader, rootTag being the root
+// element the processor takes: the processor ignores a block it cannot use without a word, so the
+// tool checks before loading. Throws Error.
 juce::MemoryBlock loadStateFile (const juce::File& file, const juce::String& rootTag);
 } // namespace delvox::render

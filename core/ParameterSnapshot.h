@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/ParameterIds.h"
+
+// The parameters' values at one moment, each in its own units.
+struct ParameterSnapshot
+{
+    float drive = 0.0f;
+    float postGainDb = 0.0f;
+    float hiCutHz = 0.0f;
+    float lowCutHz = 0.0f;
+    float mixPercent = 0.0f;
+    bool link = false;
+
+    bool operator== (const ParameterSnapshot& other) const noexcept
+    {
+        return drive == other.drive && postGainDb == other.postGainDb && hiCutHz == other.hiCutHz
+            && lowCutHz == other.lowCutHz && mixPercent == other.mixPercent && link == other.link;
+    }
+
+    bool operator!= (const ParameterSnapshot& other) const noexcept { return ! operator== (other); }
+};
+
+// The parameters' raw values, looked up once; reading them neither locks nor allocates.
+class ParameterReferences
+{
+public:
+    explicit ParameterReferences (juce::AudioProcessorValueTreeState& state)
+        : drive (raw (state, ParameterIds::preGain)),
+          postGainDb (raw (state, ParameterIds::postGain)),
+          hiCutHz (raw (state, ParameterIds::hiCut)),
+          lowCutHz (raw (state, ParameterIds::lowCut)),
+          mixPercent (raw (state, ParameterIds::mix)),
+          link (raw (state, ParameterIds::link))
+    {
+    }
+
+    ParameterSnapshot load (std::memory_order order = std::memory_order_seq_cst) const noexcept
+    {
+        return { drive.load (order), postGainDb.load (order), hiCutHz.load (order),
+                 lowCutHz.load (order), mixPercent.load (order), link.load (order) != 0.0f };
+    }
+
+private:
+    static const std::atomic<float>& raw (juce::AudioProcessorValueTreeState& state, const char* id)
+    {
+        return *state.getRawParameterValue (id);
+    }
+
+    const std::atomic<float>& drive;
+    const std::atomic<float>& postGainDb;
+    const std::atomic<float>& hiCutHz;
+    const std::atomic<float>& lowCutHz;
+    const std::atomic<float>& mixPercent;
+    const std::atomic<float>& link;
+};

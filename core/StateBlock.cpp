@@ -1,0 +1,57 @@
+#include "core/StateBlock.h"
+
+namespace StateBlock
+{
+void write (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    {
+        juce::MemoryOutputStream out (destination, false);
+        out.writeInt ((int) magicNumber);
+        out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    // The length of the text, without the header and the final zero.
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destination.getSize() - 9);
+    destination.copyFrom (&length, 4, sizeof (length));
+}
+
+Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
+{
+    const auto refuse = [] (const juce::String& problem) { return Reading { nullptr, problem }; };
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return refuse ("it holds " + juce::String ((juce::int64) (data == nullptr ? 0 : sizeInBytes))
+                       + " bytes, too few for a saved state");
+
+    if (juce::ByteOrder::littleEndianInt (data) != magicNumber)
+        return refuse ("it does not start with the saved-state mark \"VC2!\"");
+
+    const auto length = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return refuse ("its length field is " + juce::String (length));
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto textLength = (int) juce::jmin ((juce::int64) sizeInBytes - 8, length);
+    const auto notXml = "its text is not XML (or not valid UTF-8)";
+
+    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+        return refuse (notXml);
+
+    const auto document = juce::String::fromUTF8 (text, textLength);
+    const auto body = document.trimStart();
+    const auto afterDeclaration = body.startsWith ("<?xml") ? body.fromFirstOccurrenceOf ("?>", false, false) : body;
+    if (afterDeclaration.contains ("<?"))
+        return refuse (notXml);
+
+    auto xml = juce::parseXML (document);
+    if (xml == nullptr)
+        return refuse (notXml);
+
+    if (rootTag.isNotEmpty() && ! xml->getTagName().equalsIgnoreCase (rootTag))
+        return refuse ("its root element is <" + xml->getTagName() + ">, not <" + rootTag + ">");
+
+    return { std::move (xml), {} };
+}
+} // namespace StateBlock
