@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "core/PluginProcessor.h"
+#include "harness/Host.h"
 
 namespace
 {
@@ -28,15 +28,9 @@ juce::AudioBuffer<float> makeInput (float amplitude)
 std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor()
 {
     auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
-    auto set = [&] (const char* id, float value)
-    {
-        auto* parameter = processor->apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
-    set ("PRE-GAIN", 5.5f);
-    set ("mix", 50.0f);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    delvox::harness::setParameter (*processor, ParameterIds::preGain, 5.5f);
+    delvox::harness::setParameter (*processor, ParameterIds::mix, 50.0f);
+    delvox::harness::prepare (*processor, sampleRate, blockSize, channels);
     return processor;
 }
 

@@ -5,59 +5,14 @@
 
 namespace delvox::test
 {
-void prepare (OrvanelDemoAudioProcessor& processor, double sampleRate, int blockSize, int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-}
-
-std::unique_ptr<OrvanelDemoAudioProcessor> makePrepared (double sampleRate, int blockSize, int numChannels)
-{
-    auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
-    prepare (*processor, sampleRate, blockSize, numChannels);
-    return processor;
-}
-
-void setParameter (OrvanelDemoAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float getParameter (OrvanelDemoAudioProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
-
-juce::AudioBuffer<float> renderChannels (OrvanelDemoAudioProcessor& processor,
-                                         const juce::AudioBuffer<float>& input, int blockSize)
-{
-    juce::AudioBuffer<float> output (input);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        const auto length = std::min (blockSize, output.getNumSamples() - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
-        processor.processBlock (block, midi);
-    }
-
-    return output;
-}
-
 Signal render (OrvanelDemoAudioProcessor& processor, const Signal& input, int blockSize, int numChannels)
 {
     juce::AudioBuffer<float> buffer (numChannels, (int) input.size());
     for (int channel = 0; channel < numChannels; ++channel)
         buffer.copyFrom (channel, 0, input.data(), (int) input.size());
 
-    const auto output = renderChannels (processor, buffer, blockSize);
-    return { output.getReadPointer (0), output.getReadPointer (0) + output.getNumSamples() };
+    harness::process (processor, buffer, blockSize);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
 }
 
 Signal sine (double frequency, float amplitude, double sampleRate, int numSamples)

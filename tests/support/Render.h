@@ -1,29 +1,22 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
+#include "harness/Host.h"
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace delvox::test
 {
 using Signal = std::vector<float>;
 
-// A processor as a host sets it up: bus layout, rate and block size, then prepareToPlay.
-std::unique_ptr<OrvanelDemoAudioProcessor> makePrepared (double sampleRate, int blockSize, int numChannels = 2);
-
-void prepare (OrvanelDemoAudioProcessor& processor, double sampleRate, int blockSize, int numChannels);
-
-// Sets a parameter the way a host does: through the parameter object, in its own units.
-void setParameter (OrvanelDemoAudioProcessor& processor, const char* id, float value);
-float getParameter (OrvanelDemoAudioProcessor& processor, const char* id);
+using harness::getParameter;
+using harness::makePrepared;
+using harness::prepare;
+using harness::setParameter;
+using harness::setParameters;
 
 // Runs the input through the processor in blocks of blockSize (the last one shorter), the same
-// signal on every channel. Returns channel 0 unless asked for another.
+// signal on every channel, and returns channel 0.
 Signal render (OrvanelDemoAudioProcessor& processor, const Signal& input, int blockSize, int numChannels = 2);
-juce::AudioBuffer<float> renderChannels (OrvanelDemoAudioProcessor& processor,
-                                         const juce::AudioBuffer<float>& input, int blockSize);
 
 Signal sine (double frequency, float amplitude, double sampleRate, int numSamples);
 Signal constant (float value, int numSamples);

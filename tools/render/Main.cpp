@@ -111,7 +111,7 @@ int run (const juce::StringArray& arguments)
 
     if (options.listParameters)
     {
-        std::printf ("%s", describeParameters (processor).toRawUTF8());
+        std::printf ("%s", describeParameters().toRawUTF8());
         return success;
     }
 

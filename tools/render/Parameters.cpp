@@ -2,6 +2,8 @@
 
 #include "tools/render/Error.h"
 
+#include "harness/Host.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,33 +19,21 @@ juce::String number (float value)
     return text;
 }
 
-bool isSwitch (const juce::RangedAudioParameter& parameter)
-{
-    return dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
-}
+bool isSwitch (const ParameterSpec& spec) { return spec.kind == ParameterSpec::Kind::toggle; }
 
-juce::String rangeText (const juce::RangedAudioParameter& parameter)
-{
-    const auto& range = parameter.getNormalisableRange();
-    return number (range.start) + " to " + number (range.end);
-}
+juce::String rangeText (const ParameterSpec& spec) { return number (spec.minimum) + " to " + number (spec.maximum); }
 
-juce::StringArray parameterIds()
+const ParameterSpec& findParameter (const juce::String& id)
 {
+    for (const auto& spec : parameterSpecs)
+        if (id.equalsIgnoreCase (spec.id))
+            return spec;
+
     juce::StringArray ids;
-    for (const char* id : ParameterIds::all)
-        ids.add (id);
-    return ids;
-}
+    for (const char* known : ParameterIds::all)
+        ids.add (known);
 
-juce::RangedAudioParameter& findParameter (OrvanelDemoAudioProcessor& processor, const juce::String& id)
-{
-    for (const char* candidate : ParameterIds::all)
-        if (id.equalsIgnoreCase (candidate))
-            return *processor.apvts.getParameter (candidate);
-
-    throw Error (usageError, "unknown parameter " + quoted (id) + "; the parameter IDs are "
-                                 + parameterIds().joinIntoString (", "));
+    throw Error (usageError, "unknown parameter " + quoted (id) + "; the parameter IDs are " + ids.joinIntoString (", "));
 }
 
 float parseSwitch (const ParameterSetting& setting, const juce::String& id)
@@ -60,20 +50,19 @@ float parseSwitch (const ParameterSetting& setting, const juce::String& id)
                                  + " is not on, off, true, false, 1 or 0");
 }
 
-float parseNumber (const ParameterSetting& setting, const juce::RangedAudioParameter& parameter, const juce::String& id)
+float parseNumber (const ParameterSetting& setting, const ParameterSpec& spec)
 {
     const auto text = setting.value.toStdString();
     char* end = nullptr;
     const double value = std::strtod (text.c_str(), &end);
 
     if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
-        throw Error (usageError, "value " + quoted (setting.value) + " for " + id + " is not a number; its range is "
-                                     + rangeText (parameter));
+        throw Error (usageError, "value " + quoted (setting.value) + " for " + spec.id + " is not a number; its range is "
+                                     + rangeText (spec));
 
-    const auto& range = parameter.getNormalisableRange();
-    if (value < (double) range.start || value > (double) range.end)
-        throw Error (usageError, "value " + setting.value + " for " + id + " is outside its range "
-                                     + rangeText (parameter));
+    if (value < (double) spec.minimum || value > (double) spec.maximum)
+        throw Error (usageError, "value " + setting.value + " for " + spec.id + " is outside its range "
+                                     + rangeText (spec));
 
     return (float) value;
 }
@@ -81,15 +70,14 @@ float parseNumber (const ParameterSetting& setting, const juce::RangedAudioParam
 
 void applyParameterSetting (OrvanelDemoAudioProcessor& processor, const ParameterSetting& setting)
 {
-    auto& parameter = findParameter (processor, setting.id);
-    const auto id = parameter.getParameterID();
-    const auto value = isSwitch (parameter) ? parseSwitch (setting, id) : parseNumber (setting, parameter, id);
+    const auto& spec = findParameter (setting.id);
+    const auto value = isSwitch (spec) ? parseSwitch (setting, spec.id) : parseNumber (setting, spec);
 
     // The parameter moves the value to its own step.
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    harness::setParameter (processor, spec.id, value);
 }
 
-juce::String describeParameters (OrvanelDemoAudioProcessor& processor)
+juce::String describeParameters()
 {
     juce::String text;
     auto row = [&text] (const juce::String& id, const juce::String& name, const juce::String& range,
@@ -101,16 +89,12 @@ juce::String describeParameters (OrvanelDemoAudioProcessor& processor)
 
     row ("ID", "NAME", "RANGE", "STEP", "DEFAULT");
 
-    for (const char* id : ParameterIds::all)
+    for (const auto& spec : parameterSpecs)
     {
-        const auto& parameter = *processor.apvts.getParameter (id);
-        const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
-
-        if (isSwitch (parameter))
-            row (id, parameter.getName (64), "off/on", "-", defaultValue >= 0.5f ? "on" : "off");
+        if (isSwitch (spec))
+            row (spec.id, spec.name, "off/on", "-", spec.defaultValue >= 0.5f ? "on" : "off");
         else
-            row (id, parameter.getName (64), rangeText (parameter),
-                 number (parameter.getNormalisableRange().interval), number (defaultValue));
+            row (spec.id, spec.name, rangeText (spec), number (spec.step), number (spec.defaultValue));
     }
 
     return text;

@@ -2,6 +2,8 @@
 
 #include "tools/render/Error.h"
 
+#include "harness/Host.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -59,21 +61,6 @@ std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& fo
 
 namespace
 {
-void prepare (OrvanelDemoAudioProcessor& processor, double sampleRate, int blockSize, int channels)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-
-    if (! processor.setBusesLayout (layout))
-        throw Error (fileError, "the processor does not accept " + juce::String (channels) + " channels");
-
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-}
-
 float peakOf (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
     float peak = 0.0f;
@@ -104,7 +91,8 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatRead
     result.channels = (int) input.numChannels;
 
     const auto blockSize = settings.blockSize;
-    prepare (processor, result.sampleRate, blockSize, result.channels);
+    if (! harness::prepare (processor, result.sampleRate, blockSize, result.channels, true))
+        throw Error (fileError, "the processor does not accept " + juce::String (result.channels) + " channels");
     result.latency = processor.getLatencySamples();
 
     // Output frame n of the processor is file frame n - skip.
@@ -112,7 +100,6 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatRead
     const auto total = result.frames + skip;
 
     juce::AudioBuffer<float> buffer (result.channels, blockSize);
-    juce::MidiBuffer midi;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 start = 0; start < total; start += blockSize)
@@ -128,7 +115,7 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatRead
             result.peakIn = juce::jmax (result.peakIn, peakOf (buffer, 0, available));
         }
 
-        processor.processBlock (buffer, midi);
+        harness::process (processor, buffer, blockSize);
 
         const auto first = juce::jmax (start, skip);
         const auto end = juce::jmin (start + blockSize, total);
