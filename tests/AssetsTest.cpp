@@ -4,7 +4,7 @@
 
 #include <BinaryData.h>
 
-#include "editor/KnobLookAndFeel.h"
+#include "harness/Host.h"
 
 namespace
 {
@@ -50,67 +50,17 @@ TEST (Assets, EveryPictureDecodesToItsSizeAndFormat)
     }
 }
 
-constexpr float pi = juce::MathConstants<float>::pi;
-
-// The editor's face as the editor lays it out: panel, five knobs and the link switch.
-class EditorFace : public juce::Component
+// The editor as a host opens it, with the drive at the given value, rendered at twice its size
+// (the panel's own resolution).
+juce::Image renderEditor (float drive)
 {
-public:
-    EditorFace (double driveValue, bool linkOn)
-    {
-        background.setImage (juce::ImageCache::getFromMemory (BinaryData::background_png,
-                                                              BinaryData::background_pngSize),
-                             juce::RectanglePlacement::stretchToFit);
-        addAndMakeVisible (background);
-
-        drive.setLookAndFeel (&dialLook);
-        drive.setRotaryParameters (0.0f, 11.0f * pi / 6.0f, true);
-        drive.setRange (0.0, 11.0, 0.1);
-        drive.setValue (driveValue);
-
-        // Small knobs at representative positions across their travel.
-        const std::pair<juce::Slider*, double> smallKnobs[]{ { &output, 0.62 }, { &hiCut, 0.8 }, { &lowCut, 0.25 }, { &mix, 1.0 } };
-        for (auto [slider, value] : smallKnobs)
-        {
-            slider->setLookAndFeel (&pointerLook);
-            slider->setRange (0.0, 1.0);
-            slider->setValue (value);
-        }
-
-        for (auto* slider : { &drive, &output, &hiCut, &lowCut, &mix })
-        {
-            slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-            slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-            addAndMakeVisible (slider);
-        }
-
-        const auto on = juce::ImageCache::getFromMemory (BinaryData::link_on_png, BinaryData::link_on_pngSize);
-        const auto off = juce::ImageCache::getFromMemory (BinaryData::link_off_png, BinaryData::link_off_pngSize);
-        link.setImages (false, true, true, off, 1.0f, {}, {}, 1.0f, {}, on, 1.0f, {});
-        link.setClickingTogglesState (true);
-        link.setToggleState (linkOn, juce::dontSendNotification);
-        addAndMakeVisible (link);
-
-        setSize (286, 516);
-        background.setBounds (getLocalBounds());
-        drive.setBounds (53, 143, 180, 180);
-        output.setBounds (193, 352, 100, 100);
-        hiCut.setBounds (193, 53, 100, 100);
-        lowCut.setBounds (-7, 53, 100, 100);
-        mix.setBounds (-7, 352, 100, 100);
-        link.setBounds (105, 380, 76, 76);
-    }
-
-    // At twice the editor's size, the panel's own resolution.
-    juce::Image render() { return createComponentSnapshot (getLocalBounds(), true, 2.0f); }
-
-private:
-    MyLookAndFeelClass_ImageSlider pointerLook;
-    MyLookAndFeelClass_ImageSlider2 dialLook;
-    juce::ImageComponent background;
-    juce::Slider drive, output, hiCut, lowCut, mix;
-    juce::ImageButton link;
-};
+    OrvanelDemoAudioProcessor processor;
+    delvox::harness::setParameter (processor, ParameterIds::preGain, drive);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+    processor.editorBeingDeleted (editor.get());
+    return image;
+}
 
 // In the 2x render the dial picture fills (126, 306, 320, 320), centred on (286, 466), and its
 // numerals stand about 115 px from the centre.
@@ -165,8 +115,7 @@ TEST (KnobLayout, NumeralUnderTheIndexMarkIsTheDrive)
     {
         SCOPED_TRACE ("drive " + std::to_string (drive));
 
-        EditorFace face (drive, true);
-        const auto rendered = face.render();
+        const auto rendered = renderEditor ((float) drive);
 
         // Numeral k stands 30 k degrees counter-clockwise from 12 o'clock in the picture, so it
         // reaches the top after a clockwise turn of 30 k degrees.
@@ -185,8 +134,7 @@ TEST (KnobLayout, NumeralUnderTheIndexMarkIsTheDrive)
 
 TEST (KnobLayout, RendersTheFaceIntoAPng)
 {
-    EditorFace face (5.5, true);
-    const auto rendered = face.render();
+    const auto rendered = renderEditor (5.5f);
     ASSERT_EQ (rendered.getBounds(), juce::Rectangle<int> (572, 1032));
 
     // The panel covers the whole editor: nothing behind it shows through.

@@ -107,7 +107,7 @@ TEST_F (Editor, SlidersAreBoundToTheirParameters)
 
 TEST_F (Editor, DoubleClickReturnsEachKnobToItsDefault)
 {
-    setParameter (processor, "link", 0.0f);
+    setParameter (processor, ParameterIds::link, 0.0f);
     auto editor = openEditor();
     EditorView view (*editor);
 
@@ -151,7 +151,7 @@ TEST_F (Editor, LinkSwitchShowsItsState)
     auto& link = view.link();
 
     EXPECT_TRUE (link.getToggleState());
-    setParameter (processor, "link", 0.0f);
+    setParameter (processor, ParameterIds::link, 0.0f);
     pumpMessages();
     EXPECT_FALSE (link.getToggleState());
 
@@ -173,22 +173,22 @@ TEST_F (Editor, LinkCouplesTheOutputToTheDrive)
         SCOPED_TRACE (row.drive);
         view.drive().setValue (row.drive, juce::sendNotificationSync);
         pumpMessages();
-        EXPECT_NEAR (value ("POST-GAIN"), row.output, 1e-4f);
+        EXPECT_NEAR (value (ParameterIds::postGain), row.output, 1e-4f);
         EXPECT_NEAR (view.output().getValue(), row.output, 1e-4);
     }
 
     // A hand-set output holds until the drive moves again.
     view.output().setValue (-3.0, juce::sendNotificationSync);
     pumpMessages();
-    EXPECT_NEAR (value ("POST-GAIN"), -3.0f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -3.0f, 1e-4f);
     view.drive().setValue (11.0, juce::sendNotificationSync);
     pumpMessages();
-    EXPECT_NEAR (value ("POST-GAIN"), -20.0f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -20.0f, 1e-4f);
 
     // Host automation of the drive moves the output with it.
-    setParameter (processor, "PRE-GAIN", 5.5f);
+    setParameter (processor, ParameterIds::preGain, 5.5f);
     pumpMessages();
-    EXPECT_NEAR (value ("POST-GAIN"), -13.2f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -13.2f, 1e-4f);
 }
 
 TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
@@ -198,7 +198,7 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
 
     view.link().triggerClick();
     pumpMessages();
-    EXPECT_EQ (value ("link"), 0.0f);
+    EXPECT_EQ (value (ParameterIds::link), 0.0f);
 
     view.output().setValue (-6.0, juce::sendNotificationSync);
     pumpMessages();
@@ -206,7 +206,7 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     view.drive().setValue (9.0, juce::sendNotificationSync);
     EXPECT_TRUE (processor.needsUpdate.load());
     pumpMessages();
-    EXPECT_NEAR (value ("POST-GAIN"), -6.0f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -6.0f, 1e-4f);
 
     processor.needsUpdate = false;
     view.output().setValue (-7.0, juce::sendNotificationSync);
@@ -215,35 +215,35 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     // Turning the link on moves the output at once; turning it off leaves it there.
     view.link().triggerClick();
     pumpMessages();
-    EXPECT_EQ (value ("link"), 1.0f);
-    EXPECT_NEAR (value ("POST-GAIN"), -17.7f, 1e-4f);
+    EXPECT_EQ (value (ParameterIds::link), 1.0f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
     view.link().triggerClick();
     pumpMessages();
-    EXPECT_EQ (value ("link"), 0.0f);
-    EXPECT_NEAR (value ("POST-GAIN"), -17.7f, 1e-4f);
+    EXPECT_EQ (value (ParameterIds::link), 0.0f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
 
     // The host switching the link on moves the output too.
     view.drive().setValue (1.0, juce::sendNotificationSync);
     pumpMessages();
-    setParameter (processor, "link", 1.0f);
+    setParameter (processor, ParameterIds::link, 1.0f);
     pumpMessages();
-    EXPECT_NEAR (value ("POST-GAIN"), -4.7f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -4.7f, 1e-4f);
 }
 
 TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
 {
-    setParameter (processor, "PRE-GAIN", 5.5f);
-    setParameter (processor, "POST-GAIN", -2.0f);
+    setParameter (processor, ParameterIds::preGain, 5.5f);
+    setParameter (processor, ParameterIds::postGain, -2.0f);
 
-    setParameter (processor, "link", 0.0f);
+    setParameter (processor, ParameterIds::link, 0.0f);
     auto editor = openEditor();
     for (int index = 0; index < 6; ++index)
         EXPECT_EQ (value (ParameterIds::all[index]), (std::array<float, 6> { 5.5f, -2.0f, 20000.0f, 20.0f, 100.0f, 0.0f }[(size_t) index]));
     closeEditor (editor);
 
-    setParameter (processor, "link", 1.0f);
+    setParameter (processor, ParameterIds::link, 1.0f);
     editor = openEditor();
-    EXPECT_NEAR (value ("POST-GAIN"), -13.2f, 1e-4f);
+    EXPECT_NEAR (value (ParameterIds::postGain), -13.2f, 1e-4f);
 }
 
 TEST_F (Editor, ProcessorTakesTheLawBackWhenTheEditorCloses)
@@ -255,7 +255,7 @@ TEST_F (Editor, ProcessorTakesTheLawBackWhenTheEditorCloses)
 
     auto editor = openEditor();
     EXPECT_TRUE (processor.editorOpen.load());
-    setParameter (processor, "PRE-GAIN", 5.5f);
+    setParameter (processor, ParameterIds::preGain, 5.5f);
     pumpMessages();
     EditorView (*editor).output().setValue (-2.0, juce::sendNotificationSync);
     pumpMessages();

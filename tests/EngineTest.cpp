@@ -10,27 +10,17 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-struct Settings
-{
-    float drive = 0.0f, postGain = 0.0f, hiCut = 20000.0f, lowCut = 20.0f, mix = 100.0f;
-    bool link = true;
-};
+using Processor = OrvanelDemoAudioProcessor;
+using Settings = ParameterSnapshot;
 
-void apply (OrvanelDemoAudioProcessor& processor, const Settings& s)
-{
-    setParameter (processor, "PRE-GAIN", s.drive);
-    setParameter (processor, "POST-GAIN", s.postGain);
-    setParameter (processor, "hi-cut", s.hiCut);
-    setParameter (processor, "low-cut", s.lowCut);
-    setParameter (processor, "mix", s.mix);
-    setParameter (processor, "link", s.link ? 1.0f : 0.0f);
-}
+// The parameters' defaults.
+const Settings defaults { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true };
 
-std::unique_ptr<OrvanelDemoAudioProcessor> preparedWith (const Settings& s, int block = 512, int channels = 2)
+std::unique_ptr<Processor> preparedWith (const Settings& s, int block = 512, int channels = 2, double sampleRate = rate)
 {
-    auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
-    apply (*processor, s);
-    prepare (*processor, rate, block, channels);
+    auto processor = std::make_unique<Processor>();
+    setParameters (*processor, s);
+    prepare (*processor, sampleRate, block, channels);
     return processor;
 }
 
@@ -76,7 +66,7 @@ TEST (Engine, DryOnlyIsTheInputDelayedBySixSamples)
 
 TEST (Engine, SilenceInGivesSilenceOut)
 {
-    const Settings rows[] = { {}, { 11.0f, 0.0f, 20.0f, 20000.0f, 50.0f, false }, { 5.5f, -20.0f, 1000.0f, 1000.0f, 0.0f, true } };
+    const Settings rows[] = { defaults, { 11.0f, 0.0f, 20.0f, 20000.0f, 50.0f, false }, { 5.5f, -20.0f, 1000.0f, 1000.0f, 0.0f, true } };
     for (const auto& s : rows)
     {
         auto processor = preparedWith (s);
@@ -110,10 +100,10 @@ TEST (Engine, SmallSignalGainFollowsTheGainLaws)
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (juce::String (row.settings.drive) + " / " + juce::String (row.settings.postGain) + (row.settings.link ? " linked" : ""));
+        SCOPED_TRACE (juce::String (row.settings.drive) + " / " + juce::String (row.settings.postGainDb) + (row.settings.link ? " linked" : ""));
         auto reference = row.settings;
         reference.drive = 0.0f;
-        reference.postGain = 0.0f;
+        reference.postGainDb = 0.0f;
         reference.link = false;
         EXPECT_NEAR (toDb (measure (row.settings) / measure (reference)), row.expectedDb, 0.01);
     }
@@ -181,50 +171,75 @@ TEST (Engine, MixBlendsLinearlyAndFullWetHasNoDry)
     }
 }
 
-TEST (Engine, GainChangesGlideOverATenthOfASecondAndCutoffsApplyAtOnce)
+TEST (Engine, CutoffsApplyInTheNextBlock)
 {
+    OrvanelDemoAudioProcessor processor;
+    setParameter (processor, ParameterIds::link, 0.0f);
+    prepare (processor, rate, 64, 2);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock (block, midi);
+
+    setParameter (processor, ParameterIds::hiCut, 2000.0f);
+    setParameter (processor, ParameterIds::lowCut, 500.0f);
+    juce::AudioBuffer<float> one (2, 1);
+    one.clear();
+    processor.processBlock (one, midi);
+
+    EXPECT_EQ (processor.processorChain.get<Processor::hiCutIndex>().getCutoffFrequency(), 2000.0f);
+    EXPECT_EQ (processor.processorChain.get<Processor::lowCutIndex>().getCutoffFrequency(), 500.0f);
+}
+
+TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
+{
+    // A small tone (tanh stays linear) rendered with a gain that moves at the first block, against
+    // the same tone rendered at the new gain from the start: over whole periods the ratio of their
+    // amplitudes is the ramp's gain over the new gain, seen at the window's centre less the delay
+    // between the gain stage and the output (the saturator's latency for the drive, none for the
+    // output gain). The filters act alike on both, so they cancel.
+    const Settings start { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, false };
+    const struct
+    {
+        const char* name;
+        Settings target;
+        float from, to;
+        int delay;
+    } rows[] = {
+        { "drive", { 11.0f, 0.0f, 20000.0f, 20.0f, 100.0f, false }, 1.0f, 100.0f, 6 },
+        { "output", { 0.0f, -20.0f, 20000.0f, 20.0f, 100.0f, false }, 1.0f, 0.1f, 0 },
+    };
+
     for (double sampleRate : { 44100.0, 48000.0 })
     {
-        SCOPED_TRACE (sampleRate);
-        OrvanelDemoAudioProcessor processor;
-        setParameter (processor, "link", 0.0f);
-        prepare (processor, sampleRate, 64, 2);
-        juce::AudioBuffer<float> block (2, 64);
-        juce::MidiBuffer midi;
-        block.clear();
-        processor.processBlock (block, midi);
+        const int rampLength = (int) (sampleRate * Processor::gainRampSeconds);
+        constexpr int period = 16, window = 6 * period;
+        const auto input = sine (sampleRate / period, 1.0e-4f, sampleRate, rampLength + 2400);
 
-        setParameter (processor, "PRE-GAIN", 11.0f);
-        setParameter (processor, "POST-GAIN", -20.0f);
-        setParameter (processor, "hi-cut", 2000.0f);
-        setParameter (processor, "low-cut", 500.0f);
-        block.clear();
-        juce::AudioBuffer<float> one (2, 1);
-        one.clear();
-        processor.processBlock (one, midi);
-
-        EXPECT_EQ (processor.processorChain.get<OrvanelDemoAudioProcessor::hiCutIndex>().getCutoffFrequency(), 2000.0f);
-        EXPECT_EQ (processor.processorChain.get<OrvanelDemoAudioProcessor::lowCutIndex>().getCutoffFrequency(), 500.0f);
-
-        // One sample of the ramp has gone; run ones through copies of the gain stages for the rest.
-        const int rampLength = (int) (sampleRate * 0.1);
-        const struct { int index; float from, to; } stages[] = { { 0, 1.0f, 100.0f }, { 2, 1.0f, 0.1f } };
-        for (const auto& stage : stages)
+        for (const auto& row : rows)
         {
-            SCOPED_TRACE (stage.index);
-            auto gain = stage.index == 0 ? processor.processorChain.get<0>() : processor.processorChain.get<2>();
-            EXPECT_EQ (gain.getRampDurationSeconds(), 0.1);
-            juce::AudioBuffer<float> ones (1, rampLength + 10);
-            for (int i = 0; i < ones.getNumSamples(); ++i)
-                ones.setSample (0, i, 1.0f);
-            juce::dsp::AudioBlock<float> ab (ones);
-            gain.process (juce::dsp::ProcessContextReplacing<float> (ab));
+            SCOPED_TRACE (juce::String (sampleRate) + " Hz, " + row.name);
+            auto ramped = preparedWith (start, 64, 1, sampleRate);
+            setParameters (*ramped, row.target);
+            const auto output = render (*ramped, input, 64, 1);
+            EXPECT_EQ (ramped->processorChain.get<Processor::preGainIndex>().getRampDurationSeconds(), 0.1);
+            EXPECT_EQ (ramped->processorChain.get<Processor::postGainIndex>().getRampDurationSeconds(), 0.1);
 
-            const float step = (stage.to - stage.from) / (float) rampLength;
-            for (int i = 0; i < rampLength - 1; ++i)
-                ASSERT_NEAR (ones.getSample (0, i), stage.from + step * (float) (i + 2), std::max (stage.from, stage.to) * 1e-4f) << i;
-            EXPECT_FLOAT_EQ (ones.getSample (0, rampLength - 2), stage.to);
-            EXPECT_FLOAT_EQ (ones.getSample (0, rampLength + 5), stage.to);
+            auto settled = preparedWith (row.target, 64, 1, sampleRate);
+            const auto reference = render (*settled, input, 64, 1);
+
+            // Sample k after the change is multiplied by from + (k + 1) * step, up to `to`.
+            const auto step = (row.to - row.from) / (float) rampLength;
+            const auto tolerance = 0.01f * std::abs (row.to - row.from) / row.to;
+            for (int first = 480; first + window <= (int) input.size(); first += window)
+            {
+                const auto centre = (float) first + (float) (window - 1) / 2.0f - (float) row.delay;
+                const auto gain = row.to > row.from ? juce::jmin (row.to, row.from + (centre + 1.0f) * step)
+                                                    : juce::jmax (row.to, row.from + (centre + 1.0f) * step);
+                const auto measured = toneAmplitude (output, sampleRate / period, sampleRate, first, first + window)
+                                    / toneAmplitude (reference, sampleRate / period, sampleRate, first, first + window);
+                ASSERT_NEAR (measured, gain / row.to, tolerance) << "window at " << first;
+            }
         }
     }
 }
@@ -237,7 +252,7 @@ TEST (Engine, MixChangesGlideOverFiftyMilliseconds)
     const auto settle = render (*processor, constant (0.5f, 48000), 480);
     EXPECT_LT (std::abs (settle.back()), 1e-5f);
 
-    setParameter (*processor, "mix", 0.0f);
+    setParameter (*processor, ParameterIds::mix, 0.0f);
     const auto output = render (*processor, constant (0.5f, 4800), 480);
     const int rampLength = 2400;
     for (int i = 0; i < rampLength; ++i)
@@ -248,10 +263,10 @@ TEST (Engine, MixChangesGlideOverFiftyMilliseconds)
 TEST (Engine, FirstBlockAfterPrepareRunsAtFullValues)
 {
     auto processor = preparedWith ({ 11.0f, -12.0f, 20000.0f, 20.0f, 0.0f, false }, 256);
-    EXPECT_FALSE (processor->processorChain.get<0>().isSmoothing());
-    EXPECT_FALSE (processor->processorChain.get<2>().isSmoothing());
-    EXPECT_FLOAT_EQ (processor->processorChain.get<0>().getGainLinear(), 100.0f);
-    EXPECT_FLOAT_EQ (processor->processorChain.get<2>().getGainDecibels(), -12.0f);
+    EXPECT_FALSE (processor->processorChain.get<Processor::preGainIndex>().isSmoothing());
+    EXPECT_FALSE (processor->processorChain.get<Processor::postGainIndex>().isSmoothing());
+    EXPECT_FLOAT_EQ (processor->processorChain.get<Processor::preGainIndex>().getGainLinear(), 100.0f);
+    EXPECT_FLOAT_EQ (processor->processorChain.get<Processor::postGainIndex>().getGainDecibels(), -12.0f);
 
     // The mixer starts at mix 0 too: the very first block is already the delayed dry signal.
     const auto input = noise (0.5f, 256);
@@ -260,27 +275,26 @@ TEST (Engine, FirstBlockAfterPrepareRunsAtFullValues)
 
 TEST (Engine, FiltersLiftTheirCutoffByTheResonance)
 {
-    const struct { const char* id; int index; float cutoff; } rows[] = {
-        { "hi-cut", OrvanelDemoAudioProcessor::hiCutIndex, 1000.0f },
-        { "hi-cut", OrvanelDemoAudioProcessor::hiCutIndex, 12000.0f },
-        { "low-cut", OrvanelDemoAudioProcessor::lowCutIndex, 1000.0f },
-        { "low-cut", OrvanelDemoAudioProcessor::lowCutIndex, 80.0f },
+    // Through the whole chain at drive 0 with a tone small enough for tanh to pass it unchanged;
+    // the other filter, at its far end, changes the level at these cutoffs by less than 0.2 %.
+    const struct { const char* id; float cutoff; } rows[] = {
+        { ParameterIds::hiCut, 1000.0f },
+        { ParameterIds::hiCut, 12000.0f },
+        { ParameterIds::lowCut, 1000.0f },
+        { ParameterIds::lowCut, 80.0f },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (juce::String (row.id) + " " + juce::String (row.cutoff));
         OrvanelDemoAudioProcessor processor;
+        setParameter (processor, ParameterIds::link, 0.0f);
         setParameter (processor, row.id, row.cutoff);
         prepare (processor, rate, 512, 1);
 
-        auto filter = row.index == OrvanelDemoAudioProcessor::hiCutIndex ? processor.processorChain.get<3>()
-                                                                          : processor.processorChain.get<4>();
-        auto signal = sine (row.cutoff, 1.0f, rate, 96000);
-        float* channels[] = { signal.data() };
-        juce::dsp::AudioBlock<float> block (channels, 1, signal.size());
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-        EXPECT_NEAR (toneAmplitude (signal, row.cutoff, rate, 48000, 96000), 1.5, 0.005);
+        constexpr float amplitude = 1.0e-3f;
+        const auto output = render (processor, sine (row.cutoff, amplitude, rate, 96000), 512, 1);
+        EXPECT_NEAR (toneAmplitude (output, row.cutoff, rate, 48000, 96000) / amplitude, Processor::filterResonance, 0.005);
     }
 }
 
@@ -295,21 +309,21 @@ TEST (Engine, ResetLeavesNoHistory)
 
 TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
 {
-    auto processor = preparedWith ({}, 64);
+    auto processor = preparedWith (defaults, 64);
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
     block.clear();
     processor->processBlock (block, midi);
     processor->needsUpdate = false;
 
-    setParameter (*processor, "PRE-GAIN", 11.0f);
+    setParameter (*processor, ParameterIds::preGain, 11.0f);
     EXPECT_FALSE (processor->needsUpdate.load()); // nothing has flushed the tree
     processor->processBlock (block, midi);
     EXPECT_EQ (processor->preGainDrive.load(), 11.0f);
     EXPECT_EQ (processor->postGainDb.load(), -20.0f);
 
-    setParameter (*processor, "link", 0.0f);
-    setParameter (*processor, "POST-GAIN", -4.0f);
+    setParameter (*processor, ParameterIds::link, 0.0f);
+    setParameter (*processor, ParameterIds::postGain, -4.0f);
     processor->processBlock (block, midi);
     EXPECT_FALSE (processor->linkActive.load());
     EXPECT_EQ (processor->postGainDb.load(), -4.0f);

@@ -87,13 +87,13 @@ TEST (HostInterface, TreeValueChangesRaiseTheUpdateFlagAndNothingElseDoes)
         EXPECT_FALSE (processor.needsUpdate.load());
     }
 
-    state.getChildWithProperty ("id", "mix").setProperty ("value", 25.0f, nullptr);
+    state.getChildWithProperty ("id", ParameterIds::mix).setProperty ("value", 25.0f, nullptr);
     EXPECT_TRUE (processor.needsUpdate.load());
-    EXPECT_EQ (delvox::test::getParameter (processor, "mix"), 25.0f);
+    EXPECT_EQ (delvox::test::getParameter (processor, ParameterIds::mix), 25.0f);
 
     // The listener follows the tree through a redirection.
     processor.needsUpdate = false;
-    state.getChildWithProperty ("id", "PRE-GAIN").setProperty ("value", 4.0f, nullptr);
+    state.getChildWithProperty ("id", ParameterIds::preGain).setProperty ("value", 4.0f, nullptr);
     EXPECT_TRUE (processor.needsUpdate.load());
 }
 

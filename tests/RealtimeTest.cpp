@@ -96,9 +96,9 @@ TEST (Realtime, ProcessBlockDoesNotAllocate)
         auto processor = makePrepared (48000.0, maximumBlock, channels);
         juce::AudioBuffer<float> buffer (channels, maximumBlock);
         juce::MidiBuffer midi;
-        auto* parameter = processor->apvts.getParameter ("PRE-GAIN");
-        auto* mix = processor->apvts.getParameter ("mix");
-        auto* link = processor->apvts.getParameter ("link");
+        auto* parameter = processor->apvts.getParameter (ParameterIds::preGain);
+        auto* mix = processor->apvts.getParameter (ParameterIds::mix);
+        auto* link = processor->apvts.getParameter (ParameterIds::link);
 
         int round = 0;
         for (int block : blockSequence)

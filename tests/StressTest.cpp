@@ -11,16 +11,16 @@ namespace
 struct Corner
 {
     const char* name;
-    float drive, postGain, hiCut, lowCut, mix, link;
+    ParameterSnapshot values;
 };
 
 const Corner corners[] = {
-    { "all lowest", 0.0f, -20.0f, 20.0f, 20.0f, 0.0f, 0.0f },
-    { "all highest", 11.0f, 0.0f, 20000.0f, 20000.0f, 100.0f, 1.0f },
-    { "hot, unlinked, open", 11.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 0.0f },
-    { "band closed", 11.0f, 0.0f, 20.0f, 20000.0f, 50.0f, 0.0f },
-    { "resonant peaks together", 11.0f, 0.0f, 20000.0f, 20000.0f, 100.0f, 0.0f },
-    { "half mix, linked", 5.5f, -20.0f, 1000.0f, 1000.0f, 50.0f, 1.0f },
+    { "all lowest", { 0.0f, -20.0f, 20.0f, 20.0f, 0.0f, false } },
+    { "all highest", { 11.0f, 0.0f, 20000.0f, 20000.0f, 100.0f, true } },
+    { "hot, unlinked, open", { 11.0f, 0.0f, 20000.0f, 20.0f, 100.0f, false } },
+    { "band closed", { 11.0f, 0.0f, 20.0f, 20000.0f, 50.0f, false } },
+    { "resonant peaks together", { 11.0f, 0.0f, 20000.0f, 20000.0f, 100.0f, false } },
+    { "half mix, linked", { 5.5f, -20.0f, 1000.0f, 1000.0f, 50.0f, true } },
 };
 } // namespace
 
@@ -36,12 +36,7 @@ TEST (Stress, OutputStaysFiniteAndBounded)
                     SCOPED_TRACE (juce::String (sampleRate) + " Hz, block " + juce::String (block) + ", "
                                   + juce::String (channels) + " ch, " + corner.name);
                     OrvanelDemoAudioProcessor processor;
-                    setParameter (processor, "PRE-GAIN", corner.drive);
-                    setParameter (processor, "POST-GAIN", corner.postGain);
-                    setParameter (processor, "hi-cut", corner.hiCut);
-                    setParameter (processor, "low-cut", corner.lowCut);
-                    setParameter (processor, "mix", corner.mix);
-                    setParameter (processor, "link", corner.link);
+                    setParameters (processor, corner.values);
                     prepare (processor, sampleRate, block, channels);
                     processor.releaseResources();
                     prepare (processor, sampleRate, block, channels);
