@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the main build's CTest suite
+# Installs what is missing, checks the sources' formatting (scripts/check-format.sh), builds
+# everything and runs every test: the main build's CTest suite
 # (unit, application, LV2 and render tests) under a virtual display, then the sanitizer builds:
 # the state fuzzer (AddressSanitizer + UndefinedBehaviorSanitizer) and the concurrency test
 # (ThreadSanitizer).
@@ -9,6 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 
 build="$root/build"
 mkdir -p "$build"
