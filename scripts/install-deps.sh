@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Delvox need; only the missing
-# ones, with sudo when not root. Nothing else on the machine is changed by the build itself.
+# ones, with sudo when not root. The builds themselves install nothing and change nothing outside
+# their build folders.
 #   --windows   also what the Windows cross build and its tests under Wine need, a deb-src entry
 #               for the configured Debian release, and the libpng and libjpeg-turbo source
 #               packages, unpacked into the source cache ($deb_src, see scripts/common.sh)
@@ -11,7 +12,7 @@ windows=""
 for argument in "$@"; do
     case "$argument" in
         --windows) windows=1 ;;
-        -h|--help) sed -n '2,6s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
         *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
     esac
 done
