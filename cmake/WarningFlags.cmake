@@ -1,18 +1,24 @@
-# Strict warnings for our own code only: JUCE's module sources, compiled in the same target,
-# keep their default flags.
+# Strict warnings for our own code only, never for JUCE's module sources, which keep their
+# default flags; with DELVOX_WERROR (CI) a warning fails the build.
+#   delvox::warnings                 for targets that compile only our sources (tests, tools)
+#   delvox_apply_warnings(SOURCES)   for our sources in a target that also compiles JUCE's modules
+# JUCE's headers, included by our sources, are read as system headers: their warnings are JUCE's.
+set(delvox_extra_warning_flags)
+if(NOT MSVC)
+    list(APPEND delvox_extra_warning_flags "-isystem${JUCE_MODULES_DIR}")
+    if(DELVOX_WERROR)
+        list(APPEND delvox_extra_warning_flags -Werror)
+    endif()
+endif()
+
 add_library(delvox_warnings INTERFACE)
 add_library(delvox::warnings ALIAS delvox_warnings)
 target_link_libraries(delvox_warnings INTERFACE juce::juce_recommended_warning_flags)
-if(DELVOX_WERROR AND NOT MSVC)
-    target_compile_options(delvox_warnings INTERFACE -Werror)
-endif()
+target_compile_options(delvox_warnings INTERFACE ${delvox_extra_warning_flags})
 
 function(delvox_apply_warnings)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     get_target_property(flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
-    if(DELVOX_WERROR AND NOT MSVC)
-        list(APPEND flags -Werror)
-    endif()
-    set_source_files_properties(${ARG_SOURCES} DIRECTORY ${CMAKE_SOURCE_DIR}
-        PROPERTIES COMPILE_OPTIONS "${flags}")
+    list(APPEND flags ${delvox_extra_warning_flags})
+    set_source_files_properties(${ARG_SOURCES} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()

@@ -20,33 +20,38 @@ target_link_libraries(Delvox PUBLIC delvox::windows_static_runtime)
 # ---------------------------------------------------------------------------------------------
 # Image libraries. Debian's JUCE has no bundled copies; zlib comes from libz-mingw-w64-dev, while
 # libpng and libjpeg-turbo have no mingw package: they are built here as static libraries from
-# Debian's source packages (apt-get source, which needs a deb-src entry; scripts/build-windows.sh
-# adds one). Configure-time work, done once per build directory.
+# Debian's source packages, which scripts/install-deps.sh --windows unpacks into
+# DELVOX_DEB_SOURCE_DIR. Configuring only reads them; the build trees and the install prefix are
+# in the build directory. Configure-time work, done once per build directory.
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(deb_source_default "$ENV{XDG_CACHE_HOME}/delvox/deb-src")
+else()
+    set(deb_source_default "$ENV{HOME}/.cache/delvox/deb-src")
+endif()
+set(DELVOX_DEB_SOURCE_DIR "${deb_source_default}" CACHE PATH
+    "Debian source packages unpacked by scripts/install-deps.sh --windows, one folder per package")
 set(DELVOX_WINDOWS_DEPS_DIR "${CMAKE_BINARY_DIR}/deps" CACHE PATH
-    "Sources, build trees and install prefix of the static libraries built for Windows")
+    "Build trees and install prefix of the static libraries built for Windows")
 set(deps_prefix "${DELVOX_WINDOWS_DEPS_DIR}/prefix")
+
+# The unpacked tree of a source package: DELVOX_DEB_SOURCE_DIR/PACKAGE/PACKAGE-VERSION/.
+function(delvox_deb_source_tree package result)
+    file(GLOB trees LIST_DIRECTORIES true "${DELVOX_DEB_SOURCE_DIR}/${package}/*/CMakeLists.txt")
+    if(NOT trees)
+        message(FATAL_ERROR "No source of the Debian package ${package} in "
+                            "${DELVOX_DEB_SOURCE_DIR}/${package}: run scripts/install-deps.sh --windows")
+    endif()
+    list(SORT trees)
+    list(GET trees -1 tree)
+    get_filename_component(tree "${tree}" DIRECTORY)
+    set(${result} "${tree}" PARENT_SCOPE)
+endfunction()
 
 function(delvox_build_static_library package installed_file)
     if(EXISTS "${deps_prefix}/${installed_file}")
         return()
     endif()
-
-    set(source_root "${DELVOX_WINDOWS_DEPS_DIR}/src/${package}")
-    file(GLOB source_dir LIST_DIRECTORIES true "${source_root}/*/CMakeLists.txt")
-    if(NOT source_dir)
-        message(STATUS "Fetching Debian source package ${package}")
-        file(MAKE_DIRECTORY "${source_root}")
-        execute_process(COMMAND apt-get source -qq "${package}"
-            WORKING_DIRECTORY "${source_root}"
-            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-        file(GLOB source_dir LIST_DIRECTORIES true "${source_root}/*/CMakeLists.txt")
-        if(NOT result EQUAL 0 OR NOT source_dir)
-            message(FATAL_ERROR "${output}\napt-get source ${package} failed: is a deb-src entry "
-                                "configured? scripts/build-windows.sh adds one.")
-        endif()
-    endif()
-    list(GET source_dir 0 source_dir)
-    get_filename_component(source_dir "${source_dir}" DIRECTORY)
+    delvox_deb_source_tree(${package} source_dir)
 
     message(STATUS "Building ${package} for Windows")
     set(build_dir "${DELVOX_WINDOWS_DEPS_DIR}/build/${package}")
@@ -88,8 +93,8 @@ if(NOT patched STREQUAL text)
     file(WRITE "${jconfig}" "${patched}")
 endif()
 if(NOT EXISTS "${deps_prefix}/include/jpegint.h")
-    file(GLOB jpegint "${DELVOX_WINDOWS_DEPS_DIR}/src/libjpeg-turbo/*/jpegint.h")
-    file(COPY ${jpegint} DESTINATION "${deps_prefix}/include")
+    delvox_deb_source_tree(libjpeg-turbo jpeg_source)
+    file(COPY "${jpeg_source}/jpegint.h" DESTINATION "${deps_prefix}/include")
 endif()
 
 find_library(DELVOX_MINGW_ZLIB NAMES libz.a REQUIRED)

@@ -1,6 +1,8 @@
 # Shared by the run and test scripts: where the build lives and how it is configured.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
+# Debian source packages that the Windows build compiles, fetched by install-deps.sh --windows.
+deb_src="${DELVOX_DEB_SRC:-${XDG_CACHE_HOME:-$HOME/.cache}/delvox/deb-src}"
 
 launcher=()
 if command -v ccache > /dev/null; then

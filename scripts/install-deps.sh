@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Delvox need; only the missing
-# ones, with sudo when not root.
+# ones, with sudo when not root. The builds themselves install nothing and change nothing outside
+# their build folders.
+#   --windows   also what the Windows cross build and its tests under Wine need, a deb-src entry
+#               for the configured Debian release, and the libpng and libjpeg-turbo source
+#               packages, unpacked into the source cache ($deb_src, see scripts/common.sh)
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+windows=""
+for argument in "$@"; do
+    case "$argument" in
+        --windows) windows=1 ;;
+        -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+    esac
+done
 
 packages=(
     # build
@@ -12,22 +26,94 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
     xvfb xauth xdotool x11-utils imagemagick
     sox libsndfile1-dev liblilv-dev
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )
+windows_packages=(
+    # cross build; GoogleTest compiled from source; apt-get source unpacks with dpkg-source
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev libz-mingw-w64-dev googletest dpkg-dev
+    # tests under Wine; wrestool reads the icon and version resources
+    wine wine64 icoutils
+)
+# Built for Windows from Debian's sources (they have no mingw package).
+windows_sources=(libpng1.6 libjpeg-turbo)
+
+[ -z "$windows" ] || packages+=("${windows_packages[@]}")
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+need_update=""
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+[ ${#missing[@]} -eq 0 ] || need_update=1
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# apt-get source needs the source index of the release in use, signed like its binary one: the
+# entry is a copy of the binary entry's stanza (or line) with the type changed.
+add_deb_src() {
+    local codename targets entry file line
+    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    targets="$(apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(COMPONENT) $(SOURCESENTRY)')"
+    awk -v release="$codename" '$1 == "deb-src" && $2 == release && $3 == "main" { found = 1 } END { exit ! found }' \
+        <<< "$targets" && return
+    entry="$(awk -v release="$codename" '$1 == "deb" && $2 == release && $3 == "main" { print $4; exit }' <<< "$targets")"
+    [ -n "$entry" ] || { echo "install-deps.sh: no Debian '$codename main' entry in the apt sources" >&2; exit 1; }
+    file="${entry%:*}"
+    line="${entry##*:}"
+    echo "Adding a deb-src entry for $codename (from $file)"
+    case "$file" in
+        *.sources)
+            awk -v n="$line" 'BEGIN { RS = ""; ORS = "\n" } NR == n' "$file" \
+                | sed 's/^Types:.*/Types: deb-src/' \
+                | $sudo tee /etc/apt/sources.list.d/delvox-deb-src.sources > /dev/null ;;
+        *)
+            sed -n "${line}p" "$file" | sed 's/^deb\([[:space:]]\)/deb-src\1/' \
+                | $sudo tee /etc/apt/sources.list.d/delvox-deb-src.list > /dev/null ;;
+    esac
+    need_update=1
+}
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Each source package unpacked once into $deb_src/PACKAGE/ (apt-get source: the upstream tree with
+# Debian's patches applied); configuring the Windows build only reads it.
+unpacked() { compgen -G "$deb_src/$1/*/CMakeLists.txt" > /dev/null; }
+
+fetch_sources() {
+    local package dir partial
+    for package in "${windows_sources[@]}"; do
+        dir="$deb_src/$package"
+        unpacked "$package" && continue
+        echo "Fetching the Debian source package $package into $dir"
+        # Unpacked beside and renamed into place, so that a concurrent or broken fetch leaves no
+        # half tree behind.
+        mkdir -p "$deb_src"
+        partial="$(mktemp -d "$deb_src/.$package.XXXXXX")"
+        if ! (cd "$partial" && apt-get source -qq "$package" > source.log 2>&1); then
+            cat "$partial/source.log" >&2
+            rm -rf "$partial"
+            exit 1
+        fi
+        rm "$partial/source.log"
+        unpacked "$package" || rm -rf "$dir"
+        mv -T "$partial" "$dir" 2> /dev/null || rm -rf "$partial"
+        unpacked "$package" || { echo "install-deps.sh: apt-get source $package left no source tree in $dir" >&2; exit 1; }
+    done
+}
+
+if [ -n "$windows" ]; then
+    add_deb_src
+    for package in "${windows_sources[@]}"; do
+        unpacked "$package" || need_update=1
+    done
+fi
+[ -z "$need_update" ] || $sudo apt-get update -qq
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+[ -z "$windows" ] || fetch_sources

@@ -15,19 +15,7 @@ source "$(dirname "$0")/common.sh"
 build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 export DELVOX_WINDOWS_BUILD_DIR="$build"
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-packages=(wine wine64 xvfb xauth xdotool imagemagick icoutils)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
+# It installs what is missing first (scripts/install-deps.sh --windows), Wine included.
 "$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host
 
 exe="$build/Delvox_artefacts/Release/Standalone/Delvox.exe"

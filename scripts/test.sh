@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the main build's CTest suite
+# Installs what is missing, checks the sources' formatting (scripts/check-format.sh), builds
+# everything (warnings in our own code are errors) and runs every test: the main build's CTest suite
 # (unit, application, LV2 and render tests) under a virtual display, then the sanitizer builds:
 # the state fuzzer (AddressSanitizer + UndefinedBehaviorSanitizer) and the concurrency test
 # (ThreadSanitizer).
@@ -9,10 +10,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 
 build="$root/build"
 mkdir -p "$build"
-configure "$build"
+configure "$build" -DDELVOX_WERROR=ON
 cmake --build "$build" -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 900
 
