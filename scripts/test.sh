@@ -22,6 +22,8 @@ if [ -z "${SKIP_SANITIZERS:-}" ]; then
     "$root/scripts/sanitizers.sh"
 fi
 
+[ -n "${SKIP_DEB:-}" ] || "$root/scripts/test-deb.sh"
+
 if [ -z "${SKIP_WINDOWS:-}" ] && [ -x "$root/scripts/test-windows.sh" ]; then
     "$root/scripts/test-windows.sh"
 fi

@@ -47,12 +47,23 @@ juce::AudioBuffer<float> noiseBuffer (int channels, int frames, float amplitude)
     return buffer;
 }
 
+// In the container the extension names: WAV unless .aiff, .flac or .ogg.
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, int bits = 32)
 {
     file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
-                                                                          (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    const auto extension = file.getFileExtension();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (extension == ".aiff")
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else if (extension == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (extension == ".ogg")
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                              (unsigned int) audio.getNumChannels(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
@@ -117,17 +128,40 @@ protected:
     juce::String at (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
     juce::File file (const char* name) const { return folder.getChildFile (name); }
 
-    // Every entry in the folder, hidden ones too, with its contents; a folder maps to "<folder>".
-    std::map<juce::String, juce::String> snapshot() const
+    // Every entry in the folder (with `recursive`, in its subfolders too), hidden ones too, by
+    // relative path with its contents; a folder maps to "<folder>".
+    std::map<juce::String, juce::String> snapshot (bool recursive = false) const
     {
         std::map<juce::String, juce::String> entries;
-        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, recursive))
         {
             juce::MemoryBlock data;
             entry.loadFileAsData (data);
-            entries[entry.getFileName()] = entry.isDirectory() ? juce::String ("<folder>") : data.toBase64Encoding();
+            entries[entry.getRelativePathFrom (folder)] = entry.isDirectory() ? juce::String ("<folder>") : data.toBase64Encoding();
         }
         return entries;
+    }
+
+    struct Refusal
+    {
+        juce::StringArray arguments;
+        juce::String message;
+        int exitCode;
+    };
+
+    // Each command fails with its exit status and message, and changes no file.
+    void expectRefusals (const std::vector<Refusal>& refusals, bool recursive = false) const
+    {
+        const auto before = snapshot (recursive);
+
+        for (const auto& row : refusals)
+        {
+            SCOPED_TRACE (row.arguments.joinIntoString (" "));
+            const auto result = runTool (row.arguments);
+            EXPECT_EQ (result.exitCode, row.exitCode);
+            EXPECT_TRUE (result.output.contains (row.message)) << result.output;
+            EXPECT_EQ (snapshot (recursive), before);
+        }
     }
 
     juce::File folder;
@@ -375,14 +409,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
 
     const auto in = at ("in.wav"), out = at ("out.wav"), existing = at ("existing.wav");
 
-    struct Case
-    {
-        juce::StringArray arguments;
-        juce::String message;
-        int exitCode;
-    };
-
-    const Case cases[] = {
+    expectRefusals ({
         { { at ("missing.wav"), out }, "missing.wav': no such file", 1 },
         { { at ("notes.wav"), out }, "notes.wav': not a WAV, AIFF, FLAC or Ogg Vorbis file", 1 },
         { { at ("quad.wav"), out }, "has 4 channels; only mono and stereo", 1 },
@@ -413,18 +440,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-b", "0", in, out }, "block size '0' is not a whole number from 1 to 65536", 2 },
         { { "--drive", "3", in, out }, "unknown option '--drive'", 2 },
         { { in }, "expected INPUT and OUTPUT, got 1 file name", 2 },
-    };
-
-    const auto before = snapshot();
-
-    for (const auto& row : cases)
-    {
-        SCOPED_TRACE (row.arguments.joinIntoString (" "));
-        const auto result = runTool (row.arguments);
-        EXPECT_EQ (result.exitCode, row.exitCode);
-        EXPECT_TRUE (result.output.contains (row.message)) << result.output;
-        EXPECT_EQ (snapshot(), before);
-    }
+    });
 }
 
 TEST_F (RenderTool, ReportIsOneJsonLine)
@@ -492,5 +508,212 @@ TEST_F (RenderTool, HelpAndParameterList)
 
     for (const char* row : expectedRows)
         EXPECT_TRUE (rows.contains (row)) << row << "\n" << list.output;
+}
+// -o DIR: inputs of several formats and channel counts rendered into one folder, each output
+// the same bytes as a run on that file alone; failures of single files, and refusals that
+// leave every file as it was.
+class BatchRender : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        ASSERT_TRUE (file ("in/sub").createDirectory().wasOk());
+        ASSERT_TRUE (file ("alone").createDirectory().wasOk());
+
+        writeAudio (file ("in/a.wav"), noiseBuffer (2, 9000, 0.5f), 32);
+        writeAudio (file ("in/b.aiff"), noiseBuffer (1, 7000, 0.7f), 24);
+        writeAudio (file ("in/c.flac"), noiseBuffer (2, 12000, 0.3f), 16);
+        writeAudio (file ("in/d.ogg"), noiseBuffer (1, 5000, 0.4f), 32);
+        writeAudio (file ("in/e.wav"), noiseBuffer (1, 3000, 0.9f), 16);
+        writeAudio (file ("in/sub/a.flac"), noiseBuffer (2, 4000, 0.5f), 24);
+        ASSERT_TRUE (file ("in/notes.wav").replaceWithText ("not audio"));
+
+        OrvanelDemoAudioProcessor processor;
+        delvox::test::setParameter (processor, "mix", 70.0f);
+        delvox::test::setParameter (processor, "hi-cut", 5000.0f);
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (file ("dark.state").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    juce::StringArray inputs (std::initializer_list<const char*> names) const
+    {
+        juce::StringArray paths;
+        for (const char* name : names)
+            paths.add (at ((juce::String ("in/") + name).toRawUTF8()));
+        return paths;
+    }
+
+    // The output of a run on one input alone.
+    juce::File renderAlone (const juce::StringArray& options, const juce::String& input, const juce::String& output)
+    {
+        const auto reference = file ("alone").getChildFile (output);
+        auto arguments = options;
+        arguments.addArray ({ "-f", input, reference.getFullPathName() });
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return reference;
+    }
+};
+
+TEST_F (BatchRender, RendersEachInputAsARunOnItAlone)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray renderOptions; // as a run on one file takes them
+        juce::StringArray batchOptions;
+        juce::StringArray inputs;
+        std::map<juce::String, juce::String> outputs; // output in out/ -> its input in in/
+        std::map<juce::String, juce::String> earlier; // outputs there before the run, with their text
+        int exitCode;
+        juce::StringArray messages;
+    };
+
+    const juce::StringArray drive { "-p", "PRE-GAIN=6" };
+    const Case cases[] = {
+        { "two at once, extensions kept", drive, { "-j", "2" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }),
+          { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
+        { "one at a time", drive, { "-j", "1" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }),
+          { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
+        { "--format, a state file and --bits", { "-s", at ("dark.state"), "--bits", "16", "-b", "100", "--raw" },
+          { "--format", "flac" }, inputs ({ "a.wav", "d.ogg", "b.aiff" }),
+          { { "a.flac", "a.wav" }, { "d.flac", "d.ogg" }, { "b.flac", "b.aiff" } }, {}, 0, {} },
+        { "an unreadable and a missing file fail alone", drive, { "-j", "2" },
+          inputs ({ "a.wav", "notes.wav", "missing.wav", "c.flac" }), { { "a.wav", "a.wav" }, { "c.flac", "c.flac" } },
+          {}, 1, { "notes.wav': not a WAV, AIFF, FLAC or Ogg Vorbis file", "missing.wav': no such file" } },
+        { "an existing output is kept without --force", drive, {}, inputs ({ "a.wav", "e.wav" }),
+          { { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 1, { "a.wav' exists; use --force to replace it" } },
+        { "--force replaces it", drive, { "-f" }, inputs ({ "a.wav", "e.wav" }),
+          { { "a.wav", "a.wav" }, { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 0, {} },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        const auto out = file ("out");
+        out.deleteRecursively();
+        for (const auto& [name, text] : row.earlier)
+        {
+            ASSERT_TRUE (out.createDirectory().wasOk());
+            ASSERT_TRUE (out.getChildFile (name).replaceWithText (text));
+        }
+
+        auto arguments = row.renderOptions;
+        arguments.addArray (row.batchOptions);
+        arguments.addArray ({ "-q", "-o", out.getFullPathName() });
+        arguments.addArray (row.inputs);
+        const auto result = runTool (arguments);
+        EXPECT_EQ (result.exitCode, row.exitCode) << result.output;
+        for (const auto& message : row.messages)
+            EXPECT_TRUE (result.output.contains (message)) << message << "\n" << result.output;
+
+        juce::StringArray expected;
+        for (const auto& [output, input] : row.outputs)
+        {
+            expected.add (output);
+            const auto alone = renderAlone (row.renderOptions, file ("in").getChildFile (input).getFullPathName(), output);
+            EXPECT_TRUE (out.getChildFile (output).hasIdenticalContentTo (alone)) << output;
+        }
+        for (const auto& [name, text] : row.earlier)
+            if (! expected.contains (name))
+            {
+                expected.add (name);
+                EXPECT_EQ (out.getChildFile (name).loadFileAsString(), text);
+            }
+
+        // Nothing else, no temporary file left behind.
+        juce::StringArray written;
+        for (const auto& entry : out.findChildFiles (juce::File::findFilesAndDirectories, false))
+            written.add (entry.getFileName());
+        written.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (written.joinIntoString (" "), expected.joinIntoString (" "));
+    }
+}
+
+TEST_F (BatchRender, TwoJobsWriteTheSameBytesAsOne)
+{
+    for (const char* jobs : { "1", "2" })
+    {
+        juce::StringArray arguments { "-q", "-j", jobs, "--format", "wav", "-p", "PRE-GAIN=9", "-p", "mix=40", "-o",
+                                      at (jobs) };
+        arguments.addArray (inputs ({ "b.aiff", "c.flac", "d.ogg", "e.wav" }));
+        const auto result = runTool (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    for (const char* name : { "b.wav", "c.wav", "d.wav", "e.wav" })
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (file ("1").getChildFile (name).existsAsFile());
+        EXPECT_TRUE (file ("1").getChildFile (name).hasIdenticalContentTo (file ("2").getChildFile (name)));
+    }
+}
+
+TEST_F (BatchRender, RefusalsLeaveEveryFileAsItWas)
+{
+    ASSERT_TRUE (file ("taken").replaceWithText ("a file"));
+    ASSERT_TRUE (file ("in").createSymbolicLink (file ("in-link"), false));
+    const auto out = at ("out");
+
+    auto batch = [&] (juce::StringArray options, std::initializer_list<const char*> names)
+    {
+        options.addArray (inputs (names));
+        return options;
+    };
+
+    expectRefusals ({
+        { batch ({ "-o", at ("in"), "--format", "flac" }, { "a.wav", "c.flac" }), "c.flac' is INPUT", 2 },
+        { batch ({ "-o", at ("in"), "--format", "wav" }, { "b.aiff", "e.wav" }), "e.wav' is INPUT", 2 },
+        { batch ({ "-f", "-o", at ("in-link") }, { "a.wav" }), "a.wav' is INPUT", 2 },
+        { batch ({ "-o", out, "--format", "wav" }, { "a.wav", "sub/a.flac" }), "would both be rendered to", 2 },
+        { batch ({ "-o", out }, { "a.wav", "e.wav", "a.wav" }), "would both be rendered to", 2 },
+        { batch ({ "-o", out }, { "a.wav", "d.ogg" }), "from its extension '.ogg'", 2 },
+        { batch ({ "-o", out, "--bits", "32" }, { "a.wav", "c.flac" }), "--bits 32 is not available for .flac", 2 },
+        { batch ({ "-o", out, "-j", "0" }, { "a.wav" }), "--jobs '0' is not a whole number from 1 to 256", 2 },
+        { batch ({ "-o", out, "--format", "mp3" }, { "a.wav" }), "--format 'mp3' is not wav, aif, aiff or flac", 2 },
+        { batch ({ "-o", out, "--save-state", at ("x.state") }, { "a.wav" }), "--save-state cannot be combined with -o", 2 },
+        { batch ({ "--format", "wav" }, { "a.wav", "e.wav" }), "--format needs -o DIR", 2 },
+        { batch ({ "-j", "2" }, { "a.wav", "e.wav" }), "--jobs needs -o DIR", 2 },
+        { { "-o", out }, "-o DIR needs at least one INPUT", 2 },
+        { batch ({ "-o", out, "-p", "mix=200" }, { "a.wav" }), "value 200 for mix is outside its range", 2 },
+        { batch ({ "-o", at ("taken") }, { "a.wav" }), "taken' is a file, not a folder", 1 },
+        { batch ({ "-o", out, "-s", at ("missing.state") }, { "a.wav" }), "missing.state': no such file", 1 },
+    }, true);
+}
+
+TEST_F (BatchRender, ReportHasOneJsonLinePerFile)
+{
+    juce::StringArray arguments { "--report", "-j", "2", "-o", at ("out") };
+    arguments.addArray (inputs ({ "a.wav", "notes.wav", "b.aiff" }));
+    const auto result = runTool (arguments, true);
+    EXPECT_EQ (result.exitCode, 1);
+
+    const auto lines = juce::StringArray::fromLines (result.output.trimEnd());
+    ASSERT_EQ (lines.size(), 3) << result.output;
+
+    std::map<juce::String, juce::var> byName;
+    for (const auto& line : lines)
+    {
+        juce::var report;
+        ASSERT_TRUE (juce::JSON::parse (line, report).wasOk()) << line;
+        byName[juce::File (report["input"].toString()).getFileName()] = report;
+    }
+
+    const std::pair<const char*, juce::int64> rendered[] = { { "a.wav", 9000 }, { "b.aiff", 7000 } };
+    for (const auto& [name, frames] : rendered)
+    {
+        SCOPED_TRACE (name);
+        const auto& report = byName[name];
+        EXPECT_EQ (report["output"].toString(), file ("out").getChildFile (name).getFullPathName());
+        EXPECT_EQ ((juce::int64) report["frames"], frames);
+        EXPECT_FALSE (report.hasProperty ("error"));
+    }
+
+    EXPECT_TRUE (byName["notes.wav"]["error"].toString().contains ("not a WAV, AIFF, FLAC or Ogg Vorbis file"))
+        << lines.joinIntoString ("\n");
+    EXPECT_FALSE (byName["notes.wav"].hasProperty ("frames"));
 }
 } // namespace

@@ -31,15 +31,21 @@ private:
     int index = 0;
 };
 
-int parseBlockSize (const juce::String& text)
+// A whole number from 1 to maximum, or 0.
+int wholeNumber (const juce::String& text, int maximum)
 {
     const auto trimmed = text.trim();
-    if (trimmed.containsOnly ("0123456789") && trimmed.length() <= 6)
-    {
-        const auto value = trimmed.getIntValue();
-        if (value >= 1 && value <= maximumBlockSize)
-            return value;
-    }
+    if (! trimmed.containsOnly ("0123456789") || trimmed.isEmpty() || trimmed.length() > 9) // beyond int
+        return 0;
+
+    const auto value = trimmed.getIntValue();
+    return value >= 1 && value <= maximum ? value : 0;
+}
+
+int parseBlockSize (const juce::String& text)
+{
+    if (const auto value = wholeNumber (text, maximumBlockSize))
+        return value;
 
     throw Error (usageError, "block size " + quoted (text) + " is not a whole number from 1 to "
                                  + juce::String (maximumBlockSize));
@@ -52,6 +58,23 @@ int parseBits (const juce::String& text)
             return bits;
 
     throw Error (usageError, "--bits " + quoted (text) + " is not 16, 24 or 32");
+}
+
+int parseJobs (const juce::String& text)
+{
+    if (const auto value = wholeNumber (text, maximumJobs))
+        return value;
+
+    throw Error (usageError, "--jobs " + quoted (text) + " is not a whole number from 1 to " + juce::String (maximumJobs));
+}
+
+juce::String parseFormat (const juce::String& text)
+{
+    const auto format = text.trim().trimCharactersAtStart (".").toLowerCase();
+    if (juce::StringArray { "wav", "aif", "aiff", "flac" }.contains (format))
+        return format;
+
+    throw Error (usageError, "--format " + quoted (text) + " is not wav, aif, aiff or flac");
 }
 
 ParameterSetting parseParameterSetting (const juce::String& text)
@@ -119,6 +142,12 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
             options.blockSize = parseBlockSize (value());
         else if (option == "--bits")
             options.bits = parseBits (value());
+        else if (option == "-o" || option == "--output-dir")
+            options.outputFolder = toFile (value());
+        else if (option == "-j" || option == "--jobs")
+            options.jobs = parseJobs (value());
+        else if (option == "--format")
+            options.format = parseFormat (value());
         else if (isFlag (nullptr, "--raw"))
             options.raw = true;
         else if (isFlag ("-f", "--force"))
@@ -137,6 +166,23 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
 
     if (options.help || options.listParameters)
         return options;
+
+    if (options.isBatch())
+    {
+        if (files.isEmpty())
+            throw Error (usageError, "-o DIR needs at least one INPUT (see --help)");
+
+        if (options.hasStateToSave())
+            throw Error (usageError, "--save-state cannot be combined with -o; save the state in a run of its own");
+
+        for (const auto& file : files)
+            options.inputs.add (toFile (file));
+
+        return options;
+    }
+
+    if (options.jobs != 0 || options.format.isNotEmpty())
+        throw Error (usageError, juce::String (options.jobs != 0 ? "--jobs" : "--format") + " needs -o DIR");
 
     if (files.size() == 2)
     {
@@ -157,6 +203,7 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
 juce::String usage()
 {
     return R"(Usage: delvox-render [options] INPUT OUTPUT
+       delvox-render [options] -o DIR INPUT...
        delvox-render [options] --save-state FILE
        delvox-render --list-params
 
@@ -164,7 +211,8 @@ Runs the Delvox saturation effect on an audio file, as a host with no editor ope
 INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
 same sample rate with the same channels, in the container its extension names (.wav,
 .aif/.aiff, .flac). OUTPUT is written to a temporary file beside it and renamed only
-when complete.
+when complete. With -o, each INPUT is rendered into DIR under its own base name; a file
+that fails is reported and the others are still rendered.
 
 Options:
   -p, --param ID=VALUE   set a parameter by its ID (see --list-params); link takes
@@ -177,15 +225,23 @@ Options:
                          with INPUT (it is as long as INPUT either way)
       --bits 16|24|32    output sample format: 16- or 24-bit integer or 32-bit float;
                          default 32 for .wav, 24 for .aiff and .flac (no float there)
+  -o, --output-dir DIR   render every INPUT into DIR (made if missing), under its own
+                         base name; an INPUT is never overwritten, and two INPUTs
+                         that map to the same output are refused
+      --format EXT       with -o: write wav, aif, aiff or flac files; default: the
+                         extension of each INPUT
+  -j, --jobs N           with -o: render N files at once (default: the number of cores)
   -f, --force            replace an existing OUTPUT or --save-state FILE
       --list-params      print each parameter's ID, name, range, step and default
       --report           print one JSON line on stdout: frames, sample rate, channels,
                          latency, audio and processing seconds, real-time factor,
-                         peak in and out in dBFS
+                         peak in and out in dBFS; with -o one line per file, with
+                         its input and output, and the error of a failed one
   -q, --quiet            no progress bar (shown on stderr only when it is a terminal)
   -h, --help             print this help
 
-Exit status: 0 done, 1 a file could not be read, used or written, 2 invalid command line.
+Exit status: 0 done, 1 a file could not be read, used or written (with -o: any file
+failed), 2 invalid command line.
 )";
 }
 } // namespace delvox::render

@@ -15,6 +15,10 @@ struct ParameterSetting
 struct Options
 {
     juce::File input, output;
+    juce::Array<juce::File> inputs; // with -o: every INPUT, rendered into outputFolder
+    juce::File outputFolder;
+    juce::String format; // with -o: the outputs' extension without the dot; empty keeps each INPUT's
+    int jobs = 0;        // with -o: files rendered at once; 0 for the number of cores
     juce::File stateToLoad, stateToSave;
     std::vector<ParameterSetting> parameters; // in the order given; a later one wins
     int blockSize = 512;
@@ -27,11 +31,13 @@ struct Options
     bool help = false;
 
     bool hasAudio() const { return input != juce::File(); }
+    bool isBatch() const { return outputFolder != juce::File(); }
     bool hasStateToLoad() const { return stateToLoad != juce::File(); }
     bool hasStateToSave() const { return stateToSave != juce::File(); }
 };
 
 inline constexpr int maximumBlockSize = 65536;
+inline constexpr int maximumJobs = 256;
 
 // Reads the arguments that follow the program name; relative paths are taken from
 // workingDirectory. Throws Error (usageError) for anything it cannot use.

@@ -1,75 +1,21 @@
 // delvox-render: the Delvox processor run on audio files. See usage() in CommandLine.cpp.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tools/render/Batch.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/Error.h"
+#include "tools/render/Files.h"
 #include "tools/render/Parameters.h"
+#include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/StateFile.h"
 
 #include <cstdio>
 #include <optional>
 
-#if JUCE_WINDOWS
- #include <io.h>
-#else
- #include <unistd.h>
-#endif
-
 namespace
 {
 using namespace delvox::render;
-
-bool stderrIsTerminal()
-{
-   #if JUCE_WINDOWS
-    return _isatty (_fileno (stderr)) != 0;
-   #else
-    return isatty (fileno (stderr)) != 0;
-   #endif
-}
-
-// A bar on stderr that redraws only when the whole percentage changes.
-class ProgressBar
-{
-public:
-    void show (double fraction)
-    {
-        const auto percent = juce::roundToInt (fraction * 100.0);
-        if (percent == shownPercent)
-            return;
-
-        shownPercent = percent;
-        const auto filled = percent * width / 100;
-        std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
-                      juce::String::repeatedString (".", width - filled).toRawUTF8(), percent);
-        std::fflush (stderr);
-    }
-
-    void finish()
-    {
-        if (shownPercent >= 0)
-            std::fprintf (stderr, "\n");
-    }
-
-private:
-    static constexpr int width = 40;
-    int shownPercent = -1;
-};
-
-void refuseToReplace (const juce::File& file, const Options& options, const char* what)
-{
-    if (file.isDirectory())
-        throw Error (fileError, juce::String (what) + " " + quoted (file) + " is a folder");
-
-    if (file.exists() && ! options.force)
-        throw Error (fileError, juce::String (what) + " " + quoted (file) + " exists; use --force to replace it");
-}
-
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    return a == b || a.getLinkedTarget() == b.getLinkedTarget();
-}
 
 void checkFileNames (const Options& options)
 {
@@ -81,20 +27,11 @@ void checkFileNames (const Options& options)
         if (options.hasAudio() && (sameFile (options.stateToSave, options.input) || sameFile (options.stateToSave, options.output)))
             throw Error (usageError, "--save-state " + quoted (options.stateToSave) + " is INPUT or OUTPUT");
 
-        refuseToReplace (options.stateToSave, options, "--save-state file");
+        refuseToReplace (options.stateToSave, options.force, "--save-state file");
     }
 
     if (options.hasAudio())
-        refuseToReplace (options.output, options, "OUTPUT");
-}
-
-// Opens what was written and checks it is whole: the writers do not all report a failed close.
-void checkWritten (juce::AudioFormatManager& formats, const PendingFile& file, const juce::File& destination,
-                   const RenderResult& result)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
-    if (reader == nullptr || reader->lengthInSamples != result.frames || (int) reader->numChannels != result.channels)
-        throw Error (fileError, "cannot write OUTPUT " + quoted (destination) + ": the file written is incomplete");
+        refuseToReplace (options.output, options.force, "OUTPUT");
 }
 
 int run (const juce::StringArray& arguments)
@@ -118,6 +55,9 @@ int run (const juce::StringArray& arguments)
     // Everything the command line says is checked before any file is touched.
     for (const auto& setting : options.parameters)
         applyParameterSetting (processor, setting);
+
+    if (options.isBatch())
+        return renderBatch (options);
 
     checkFileNames (options);
 

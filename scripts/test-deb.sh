@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package and installs it as a user would, on a throw-away machine (it installs
+# into /usr, so as root, as CI runs it): apt-get pulls its dependencies, delvox-render runs from
+# the PATH, lv2ls finds the plug-in in /usr/lib/lv2, the installed application starts under Xvfb
+# and ends cleanly, and apt-get purge leaves none of its files behind.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test-deb.sh: skipped, it installs a package into /usr: run it as root on a throw-away machine (CI does)"
+    exit 0
+fi
+
+package="$("$root/scripts/package-deb.sh" | tail -1)"
+
+# The application test reads the settings file with a tool of the main build.
+mkdir -p "$root/build"
+[ -f "$root/build/build.ninja" ] || configure "$root/build"
+cmake --build "$root/build" -j "$jobs" --target delvox_settings_tool
+
+work="$(mktemp -d)"
+installed=""
+cleanup() {
+    [ -z "$installed" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq delvox > /dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Every path on the system disks where a package puts files, without apt's and dpkg's own
+# bookkeeping (but with dpkg's per-package files in /var/lib/dpkg/info).
+list_files() { find /usr /etc /opt /var/lib -xdev 2> /dev/null | grep -Ev '^/var/lib/(apt/|dpkg/[^i])' | sort; }
+
+dpkg-query -W delvox > /dev/null 2>&1 && fail "delvox is installed already"
+list_files > "$work/before"
+
+echo "apt-get install $package"
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package" > "$work/apt.log" 2>&1 \
+    || { cat "$work/apt.log"; fail "apt-get install"; }
+depends="$(dpkg-query -W -f='${Depends}' delvox)"
+echo "Depends: $depends"
+for library in libc6 libstdc++6 libasound2 libfreetype6; do
+    [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library"
+done
+apt-get check -qq || fail "broken dependencies after installing"
+dpkg -L delvox | sort > "$work/package-files"
+
+for file in /usr/bin/delvox /usr/bin/delvox-render /usr/share/applications/delvox.desktop \
+            /usr/share/icons/hicolor/48x48/apps/delvox.png /usr/share/doc/delvox/copyright \
+            /usr/share/man/man1/delvox.1.gz /usr/share/man/man1/delvox-render.1.gz \
+            /usr/lib/vst3/Delvox.vst3/Contents/x86_64-linux/Delvox.so /usr/lib/lv2/Delvox.lv2/manifest.ttl; do
+    grep -qx "$file" "$work/package-files" || fail "$file is not in the package"
+done
+
+echo "delvox-render from the PATH"
+[ "$(command -v delvox-render)" = /usr/bin/delvox-render ] || fail "delvox-render is not /usr/bin/delvox-render"
+delvox-render --help | grep -q '^Usage: delvox-render' || fail "delvox-render --help"
+sox -n -r 48000 -c 2 -b 24 "$work/tone.wav" synth 0.5 sine 440 vol 0.5
+delvox-render -q -p PRE-GAIN=5 "$work/tone.wav" "$work/out.wav" || fail "delvox-render on a file"
+
+echo "lv2ls in /usr/lib/lv2"
+LV2_PATH=/usr/lib/lv2 lv2ls | grep -qx "${DELVOX_HOME_PAGE:-https://orvanel.example}/plugins/delvox" \
+    || fail "lv2ls does not list the plug-in: $(LV2_PATH=/usr/lib/lv2 lv2ls)"
+
+echo "the installed application"
+"$root/tests/scripts/app_test.sh" /usr/bin/delvox "$root/build/tests/delvox_settings_tool"
+
+echo "apt-get purge delvox"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq delvox > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
+installed=""
+list_files > "$work/after"
+
+# What the package installed is gone, and what is new since is owned by the packages it pulled in.
+left="$(comm -12 "$work/package-files" "$work/after" | comm -23 - "$work/before" || true)"
+[ -z "$left" ] || fail "left behind by purge: $left"
+while read -r path; do
+    dpkg -S "$path" > /dev/null 2>&1 || fail "left behind, owned by no package: $path"
+done < <(comm -13 "$work/before" "$work/after")
+echo "deb: all checks passed"

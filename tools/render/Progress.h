@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace delvox::render
+{
+bool stderrIsTerminal();
+
+// A bar on stderr that redraws only when the whole percentage changes.
+class ProgressBar
+{
+public:
+    void show (double fraction);
+
+    // Wipes the bar so that a message can take its line; the next show() draws it again.
+    void clear();
+
+    void finish();
+
+private:
+    static constexpr int width = 40;
+    int shownPercent = -1;
+};
+} // namespace delvox::render
