@@ -11,7 +11,7 @@ namespace
 // Why no window can be opened here, or an empty string.
 juce::String findDisplayProblem()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
 
     if (display.isEmpty() && juce::SystemStats::getEnvironmentVariable ("WAYLAND_DISPLAY", {}).isEmpty())
@@ -39,7 +39,7 @@ juce::String findDisplayProblem()
         return "no display (the X server at " + name + " does not answer)";
 
     closeDisplay (connection);
-   #endif
+#endif
 
     return {};
 }
