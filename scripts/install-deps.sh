@@ -51,9 +51,11 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 need_update=""
 
+# One query for all of them: the start command runs this every time.
+installed=" $(dpkg-query -W -f='${Package}:${Status} ' "${packages[@]}" 2> /dev/null || true) "
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    [[ "$installed" == *" $package:install ok installed "* ]] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] || need_update=1
 

@@ -12,9 +12,8 @@ source "$(dirname "$0")/common.sh"
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-format.sh"
 
-build="$root/build"
-mkdir -p "$build"
-configure "$build" -DDELVOX_WERROR=ON
+build="$main_build"
+configure_main
 cmake --build "$build" -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 900
 
