@@ -4,6 +4,9 @@
 
 #include "core/ParameterIds.h"
 
+// "link" is on from the middle of its normalised range up (NaN counts as on), wherever it is read.
+constexpr bool isLinkOn (float value) noexcept { return ! (value < 0.5f); }
+
 // The parameters' values at one moment, each in its own units.
 struct ParameterSnapshot
 {
@@ -40,7 +43,7 @@ public:
     ParameterSnapshot load (std::memory_order order = std::memory_order_seq_cst) const noexcept
     {
         return { drive.load (order), postGainDb.load (order), hiCutHz.load (order),
-                 lowCutHz.load (order), mixPercent.load (order), link.load (order) != 0.0f };
+                 lowCutHz.load (order), mixPercent.load (order), isLinkOn (link.load (order)) };
     }
 
 private:

@@ -13,6 +13,23 @@ OrvanelDemoAudioProcessor::OrvanelDemoAudioProcessor()
 
 OrvanelDemoAudioProcessor::~OrvanelDemoAudioProcessor() = default;
 
+namespace
+{
+// A host may set any normalised value between 0 and 1. The switch reports back the value it acts
+// on, 0 or 1, so what a host reads, what the state saves and what the processor uses agree.
+class LinkParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
+static_assert (OrvanelDemoAudioProcessor::isLinkOn (0.5f) && ! OrvanelDemoAudioProcessor::isLinkOn (0.4999f),
+               "the switch's own threshold");
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::createParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
@@ -22,7 +39,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::c
         const juce::ParameterID id { spec.id, 1 };
 
         if (spec.kind == ParameterSpec::Kind::toggle)
-            parameters.push_back (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f));
+            parameters.push_back (std::make_unique<LinkParameter> (id, spec.name, spec.defaultValue >= 0.5f));
         else
             parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
                 id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew),

@@ -1,5 +1,43 @@
 #include "core/StateBlock.h"
 
+namespace
+{
+// JUCE's parser skips whitespace, comments and processing instructions between elements; inside an
+// element it then rolls back to read text, and a processing instruction there followed by text
+// makes it skip and roll back for ever. Finds a processing instruction after which that skipping
+// stops at anything but a tag or the end. Outside the root element (before it or after it) a
+// processing instruction is followed by a tag or the end, and JUCE skips it safely.
+bool hasProcessingInstructionBeforeText (juce::String::CharPointerType text)
+{
+    for (auto start = text; ! start.isEmpty(); ++start)
+    {
+        if (*start != '<' || start[1] != '?')
+            continue;
+
+        auto p = start;
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+            const bool isComment = p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
+            const bool isInstruction = p[0] == '<' && p[1] == '?';
+            if (! (isComment || isInstruction))
+                break;
+
+            p += isComment ? 4 : 2;
+            const auto close = p.indexOf (juce::CharPointer_ASCII (isComment ? "-->" : "?>"));
+            if (close < 0)
+                return false; // the parser stops at the end of the text
+            p += close + (isComment ? 3 : 2);
+        }
+
+        if (! p.isEmpty() && *p != '<')
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
 namespace StateBlock
 {
 void write (const juce::XmlElement& xml, juce::MemoryBlock& destination)
@@ -40,9 +78,7 @@ Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
         return refuse (notXml);
 
     const auto document = juce::String::fromUTF8 (text, textLength);
-    const auto body = document.trimStart();
-    const auto afterDeclaration = body.startsWith ("<?xml") ? body.fromFirstOccurrenceOf ("?>", false, false) : body;
-    if (afterDeclaration.contains ("<?"))
+    if (hasProcessingInstructionBeforeText (document.getCharPointer()))
         return refuse (notXml);
 
     auto xml = juce::parseXML (document);

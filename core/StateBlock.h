@@ -22,8 +22,9 @@ struct Reading
 
 // Reads a block whose root element is rootTag in any letter case (any root when rootTag is empty).
 // The length field must be above 0; a length beyond the data reads what is there (saved files rely
-// on it), a shorter one ignores the rest. Refuses text that is not valid UTF-8 and processing
-// instructions after the XML declaration: JUCE's XML parser can step past the end of the one and
-// loop for ever on the other (inside an element followed by text). A saved state holds neither.
+// on it), a shorter one ignores the rest. Refuses text that is not valid UTF-8 and a processing
+// instruction followed by text: JUCE's XML parser can step past the end of the one and loop for
+// ever on the other (inside an element). Comments and processing instructions outside the root
+// element load. A saved state holds none of these.
 Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag);
 } // namespace StateBlock

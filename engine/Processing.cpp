@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/InputGuard.h"
+
 float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
 {
     const float proportion = drive / 11.0f;
@@ -8,6 +10,10 @@ float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
 
 void OrvanelDemoAudioProcessor::updateParameters()
 {
+    // The flag first: an editor moves "POST-GAIN" to the link law before it raises the flag, so a
+    // raised flag comes with the moved value.
+    const bool withEditor = editorOpen.load();
+
     const auto values = parameterValues.load();
 
     const float drive = values.drive;
@@ -16,7 +22,6 @@ void OrvanelDemoAudioProcessor::updateParameters()
 
     postGainDb = values.postGainDb;
 
-    const bool withEditor = editorOpen.load();
     if (! withEditor)
     {
         linkActive = values.link;
@@ -42,6 +47,16 @@ bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
 
 void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void OrvanelDemoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto ins = getTotalNumInputChannels();
@@ -51,15 +66,36 @@ void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    if (preparedBlockSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
     if (needsUpdate.exchange (false) || parametersMovedSinceUpdate())
         updateParameters();
 
+    // A block longer than prepared runs in pieces that fit the prepared buffers; every stage keeps
+    // its state sample by sample, so the pieces sound like one block.
     const auto numChannels = juce::jmax (ins, outs);
-    auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                               0, (size_t) numSamples);
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                                   (size_t) start, (size_t) length);
 
+        for (int channel = 0; channel < numChannels; ++channel)
+            delvox::guardInput (block.getChannelPointer ((size_t) channel), length);
+
+        processWetAndDry (block);
+        bypass.process (block, juce::dsp::AudioBlock<const float> (dryBuffer), bypassed);
+    }
+}
+
+void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept
+{
     // The copy is overwritten in full, so nothing is kept; the prepared allocation is reused.
-    dryBuffer.setSize (numChannels, numSamples, false, false, true);
+    dryBuffer.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
     auto dryBlock = juce::dsp::AudioBlock<float> (dryBuffer);
     dryBlock.copyFrom (block);
     dryWetMixer.pushDrySamples (dryBlock);
@@ -97,6 +133,9 @@ void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     const auto latency = processorChain.get<saturatorIndex>().getLatencyInSamples();
     dryWetMixer.setWetLatency (latency);
     setLatencySamples (static_cast<int> (latency));
+
+    bypass.prepare (sampleRate, numChannels, static_cast<int> (latency));
+    preparedBlockSize = samplesPerBlock;
 }
 
 void OrvanelDemoAudioProcessor::releaseResources() {}
@@ -105,4 +144,5 @@ void OrvanelDemoAudioProcessor::reset()
 {
     processorChain.reset();
     dryWetMixer.reset();
+    bypass.reset();
 }
