@@ -15,6 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils imagemagick
     sox libsndfile1-dev liblilv-dev
+    jalv jackd2
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )
