@@ -35,7 +35,7 @@ export DISPLAY=":$(cat "$work/display")"
 
 # A JACK server of this run's own, found by its name; clients must not start another one.
 export JACK_DEFAULT_SERVER="delvox-jalv-$$-$RANDOM" JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 jack_wait -w -t 10 > /dev/null 2>&1 || fail "the JACK server did not start"
 
