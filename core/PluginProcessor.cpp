@@ -16,6 +16,23 @@ OrvanelDemoAudioProcessor::OrvanelDemoAudioProcessor()
 
 OrvanelDemoAudioProcessor::~OrvanelDemoAudioProcessor() = default;
 
+namespace
+{
+// A host may set any normalised value between 0 and 1. The switch reports back the value it acts
+// on, 0 or 1, so what a host reads, what the state saves and what the processor uses agree.
+class LinkParameter : public juce::AudioParameterBool
+{
+public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+private:
+    float getValue() const override { return get() ? 1.0f : 0.0f; }
+};
+
+static_assert (OrvanelDemoAudioProcessor::isLinkOn (0.5f) && ! OrvanelDemoAudioProcessor::isLinkOn (0.4999f),
+               "the switch's own threshold");
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::createParameterLayout()
 {
     using Range = juce::NormalisableRange<float>;
@@ -32,8 +49,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::c
     addFloat (ParameterIds::hiCut, "HI-CUT", Range (20.0f, 20000.0f, 1.0f, 0.232f), 20000.0f);
     addFloat (ParameterIds::lowCut, "LOW-CUT", Range (20.0f, 20000.0f, 1.0f, 0.232f), 20.0f);
     addFloat (ParameterIds::mix, "Mix", Range (0.0f, 100.0f, 1.0f, 1.0f), 100.0f);
-    parameters.push_back (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::link, 1 },
-                                                                      "LINK", true));
+    parameters.push_back (std::make_unique<LinkParameter> (juce::ParameterID { ParameterIds::link, 1 }, "LINK", true));
 
     return { parameters.begin(), parameters.end() };
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/ParameterIds.h"
+#include "engine/LatencyBypass.h"
 #include "engine/OversampledSaturator.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
@@ -22,6 +23,14 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+
+    // A host's bypass: the input delayed by the reported latency, crossfaded on a change.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    // The signal path for at most the prepared number of samples: dry copy, chain, mix. No input
+    // guard, no bypass.
+    void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -77,6 +86,11 @@ public:
     // and the editor use.
     static float linkedPostGainDb (float drive) noexcept;
 
+    // Whether a "link" value (raw or normalised, they are the same) switches the link on. The
+    // single threshold of the processor, the parameter and the editor; a value that is not a
+    // number counts as on.
+    static constexpr bool isLinkOn (float value) noexcept { return ! (value < 0.5f); }
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<float> postGainDb { 0.0f };
@@ -91,6 +105,10 @@ public:
 
 private:
     bool parametersMovedSinceUpdate() const noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+
+    LatencyBypass bypass;
+    int preparedBlockSize = 0;
 
     // Raw parameter values in host order, looked up once.
     std::array<std::atomic<float>*, ParameterIds::count> rawValues {};

@@ -3,13 +3,48 @@
 namespace
 {
 constexpr juce::uint32 stateMagicNumber = 0x21324356;
+
+// JUCE's parser skips whitespace, comments and processing instructions between elements; inside an
+// element it then rolls back to read text, and a processing instruction there followed by text
+// makes it skip and roll back for ever. Finds a processing instruction after which that skipping
+// stops at anything but a tag or the end. Outside the root element (before it or after it) a
+// processing instruction is followed by a tag or the end, and JUCE skips it safely.
+bool hasProcessingInstructionBeforeText (juce::String::CharPointerType text)
+{
+    for (auto start = text; ! start.isEmpty(); ++start)
+    {
+        if (*start != '<' || start[1] != '?')
+            continue;
+
+        auto p = start;
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+            const bool isComment = p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
+            const bool isInstruction = p[0] == '<' && p[1] == '?';
+            if (! (isComment || isInstruction))
+                break;
+
+            p += isComment ? 4 : 2;
+            const auto close = p.indexOf (juce::CharPointer_ASCII (isComment ? "-->" : "?>"));
+            if (close < 0)
+                return false; // the parser stops at the end of the text
+            p += close + (isComment ? 3 : 2);
+        }
+
+        if (! p.isEmpty() && *p != '<')
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 // The checks of AudioProcessor::getXmlFromBinary (too short, wrong magic number, length field of 0
 // or below; a length beyond the data reads only what is there), plus two that keep damaged text
 // away from JUCE's XML parser: text that is not valid UTF-8 (the parser can step past its end)
-// and a processing instruction after the XML declaration (one inside an element followed by text
-// sends the parser into an endless loop). A saved state holds neither.
+// and a processing instruction followed by text (inside an element it sends the parser into an
+// endless loop). A saved state holds neither.
 std::unique_ptr<juce::XmlElement> OrvanelDemoAudioProcessor::xmlFromStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagicNumber)
@@ -25,9 +60,7 @@ std::unique_ptr<juce::XmlElement> OrvanelDemoAudioProcessor::xmlFromStateBlock (
         return {};
 
     const auto document = juce::String::fromUTF8 (text, textLength);
-    const auto body = document.trimStart();
-    const auto afterDeclaration = body.startsWith ("<?xml") ? body.fromFirstOccurrenceOf ("?>", false, false) : body;
-    if (afterDeclaration.contains ("<?"))
+    if (hasProcessingInstructionBeforeText (document.getCharPointer()))
         return {};
 
     return juce::parseXML (document);

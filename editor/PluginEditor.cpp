@@ -15,12 +15,11 @@ juce::Image embeddedImage (const char* data, int size)
 OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p)
     : AudioProcessorEditor (p),
       audioProcessor (p),
+      outputParameter (*p.apvts.getParameter (ParameterIds::postGain)),
+      linkParameter (*p.apvts.getParameter (ParameterIds::link)),
       bottomSiteLink ({}, homePage), // no text: the strips are invisible click areas
       topSiteLink ({}, homePage)
 {
-    // While an editor exists it keeps "POST-GAIN" on the link law itself.
-    audioProcessor.editorOpen = true;
-
     setSize (286, 516);
 
     background.setImage (embeddedImage (BinaryData::background_png, BinaryData::background_pngSize),
@@ -78,11 +77,18 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     bottomSiteLink.setWantsKeyboardFocus (false);
     topSiteLink.setWantsKeyboardFocus (false);
     linkButton.setWantsKeyboardFocus (false);
+
+    // While an editor exists it keeps "POST-GAIN" on the link law itself. Raised only now that the
+    // link switch has put "POST-GAIN" there, so the sound does not move when the editor opens.
+    audioProcessor.editorOpen = true;
 }
 
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
 {
     audioProcessor.editorOpen = false;
+
+    if (outputGestureOpen)
+        outputParameter.endChangeGesture();
 }
 
 void OrvanelDemoAudioProcessorEditor::paint (juce::Graphics&) {}
@@ -107,11 +113,25 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
 {
     // The parameter object, not its raw value: when a host switches the link on, JUCE tells this
     // switch before the parameter state has updated the raw value.
-    if (audioProcessor.apvts.getParameter (ParameterIds::link)->getValue() == 0.0f)
+    if (! OrvanelDemoAudioProcessor::isLinkOn (linkParameter.getValue()))
         return;
 
+    // Written to the parameter at once rather than through the control's asynchronous
+    // notification, so that the processor never sees the new drive or an open editor with an
+    // output the law has not reached yet. The output control follows through its attachment.
     const auto drive = static_cast<float> (preGainSlider.getValue());
-    postGainSlider.setValue (OrvanelDemoAudioProcessor::linkedPostGainDb (drive), juce::sendNotificationAsync);
+    const auto target = outputParameter.convertTo0to1 (OrvanelDemoAudioProcessor::linkedPostGainDb (drive));
+    if (outputParameter.getValue() == target)
+        return;
+
+    const bool ownGesture = ! outputGestureOpen;
+    if (ownGesture)
+        outputParameter.beginChangeGesture();
+
+    outputParameter.setValueNotifyingHost (target);
+
+    if (ownGesture)
+        outputParameter.endChangeGesture();
 }
 
 void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
@@ -120,4 +140,22 @@ void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         applyLinkToOutput();
 
     audioProcessor.needsUpdate = true;
+}
+
+void OrvanelDemoAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == &preGainSlider && ! outputGestureOpen && OrvanelDemoAudioProcessor::isLinkOn (linkParameter.getValue()))
+    {
+        outputParameter.beginChangeGesture();
+        outputGestureOpen = true;
+    }
+}
+
+void OrvanelDemoAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == &preGainSlider && outputGestureOpen)
+    {
+        outputGestureOpen = false;
+        outputParameter.endChangeGesture();
+    }
 }

@@ -20,12 +20,19 @@ public:
     void applyLinkToOutput();
 
     void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     OrvanelDemoAudioProcessor& audioProcessor;
+    juce::RangedAudioParameter& outputParameter;
+    juce::RangedAudioParameter& linkParameter;
+
+    // While the drive is dragged with the link on, the output's moves form one gesture.
+    bool outputGestureOpen = false;
 
     juce::ImageComponent background;
 

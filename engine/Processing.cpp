@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/InputGuard.h"
+
 float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
 {
     const float proportion = drive / 11.0f;
@@ -8,6 +10,10 @@ float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
 
 void OrvanelDemoAudioProcessor::updateParameters()
 {
+    // The flag first: an editor moves "POST-GAIN" to the link law before it raises the flag, so a
+    // raised flag comes with the moved value.
+    const bool withEditor = editorOpen.load();
+
     std::array<float, ParameterIds::count> values {};
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = rawValues[i]->load();
@@ -18,10 +24,9 @@ void OrvanelDemoAudioProcessor::updateParameters()
 
     postGainDb = values[1];
 
-    const bool withEditor = editorOpen.load();
     if (! withEditor)
     {
-        linkActive = values[5] != 0.0f;
+        linkActive = isLinkOn (values[5]);
 
         if (linkActive)
             postGainDb = linkedPostGainDb (drive);
@@ -47,6 +52,16 @@ bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
 
 void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, false);
+}
+
+void OrvanelDemoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto ins = getTotalNumInputChannels();
@@ -56,15 +71,36 @@ void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (auto channel = ins; channel < outs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    if (preparedBlockSize <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
     if (needsUpdate.exchange (false) || parametersMovedSinceUpdate())
         updateParameters();
 
+    // A block longer than prepared runs in pieces that fit the prepared buffers; every stage keeps
+    // its state sample by sample, so the pieces sound like one block.
     const auto numChannels = juce::jmax (ins, outs);
-    auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                               0, (size_t) numSamples);
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
+        auto block = juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) numChannels,
+                                                   (size_t) start, (size_t) length);
 
+        for (int channel = 0; channel < numChannels; ++channel)
+            delvox::guardInput (block.getChannelPointer ((size_t) channel), length);
+
+        processWetAndDry (block);
+        bypass.process (block, juce::dsp::AudioBlock<const float> (dryBuffer), bypassed);
+    }
+}
+
+void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept
+{
     // The copy is overwritten in full, so nothing is kept; the prepared allocation is reused.
-    dryBuffer.setSize (numChannels, numSamples, false, false, true);
+    dryBuffer.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
     auto dryBlock = juce::dsp::AudioBlock<float> (dryBuffer);
     dryBlock.copyFrom (block);
     dryWetMixer.pushDrySamples (dryBlock);
@@ -102,6 +138,9 @@ void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     const auto latency = processorChain.get<saturatorIndex>().getLatencyInSamples();
     dryWetMixer.setWetLatency (latency);
     setLatencySamples (static_cast<int> (latency));
+
+    bypass.prepare (sampleRate, numChannels, static_cast<int> (latency));
+    preparedBlockSize = samplesPerBlock;
 }
 
 void OrvanelDemoAudioProcessor::releaseResources() {}
@@ -110,4 +149,5 @@ void OrvanelDemoAudioProcessor::reset()
 {
     processorChain.reset();
     dryWetMixer.reset();
+    bypass.reset();
 }

@@ -11,12 +11,23 @@ struct Bounds
     juce::Rectangle<int> bounds;
 };
 
-juce::MouseEvent doubleClickOn (juce::Component& component)
+juce::MouseEvent mouseOn (juce::Component& component, juce::Point<float> offset, int clicks)
 {
     const auto centre = component.getLocalBounds().toFloat().getCentre();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, {}, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 2, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre + offset, {}, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, clicks, false };
+}
+
+juce::MouseEvent doubleClickOn (juce::Component& component) { return mouseOn (component, {}, 2); }
+
+// Presses the mouse on a slider, drags it up in steps of 10 pixels and lets go.
+void dragUp (juce::Slider& slider, int pixels)
+{
+    slider.mouseDown (mouseOn (slider, {}, 1));
+    for (int y = 10; y <= pixels; y += 10)
+        slider.mouseDrag (mouseOn (slider, { 0.0f, (float) -y }, 1));
+    slider.mouseUp (mouseOn (slider, { 0.0f, (float) -pixels }, 1));
 }
 
 bool drawsNothing (juce::Component& component)
@@ -284,4 +295,164 @@ TEST_F (Editor, ReopenedEditorReusesTheDecodedBackground)
         closeEditor (editor);
         EXPECT_FALSE (processor.editorOpen.load());
     }
+}
+
+namespace
+{
+// Counts what a host sees of "POST-GAIN" (index 1): gestures, and changes made outside one.
+struct OutputGestures : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index == 1)
+        {
+            ++changes;
+            changesOutsideAGesture += begins == ends ? 1 : 0;
+        }
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins += index == 1 ? 1 : 0; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == 1 ? 1 : 0; }
+
+    int begins = 0, ends = 0, changes = 0, changesOutsideAGesture = 0;
+};
+} // namespace
+
+TEST_F (Editor, LinkedOutputMovesAreGestures)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+    view.drive().setValue (2.0, juce::sendNotificationSync);
+    pumpMessages();
+
+    const struct
+    {
+        const char* name;
+        bool link;
+        std::function<void()> move;
+    } rows[] = {
+        { "drive dragged, link on", true, [&] { dragUp (view.drive(), 120); } },
+        { "drive dragged, link off", false, [&] { dragUp (view.drive(), 120); } },
+        { "drive double-clicked, link on", true, [&] { view.drive().mouseDoubleClick (doubleClickOn (view.drive())); } },
+        { "drive moved by the host, link on", true, [&] { setParameter (processor, "PRE-GAIN", 8.8f); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setParameter (processor, "link", row.link ? 1.0f : 0.0f);
+        setParameter (processor, "PRE-GAIN", 2.0f);
+        setParameter (processor, "POST-GAIN", -3.0f);
+        pumpMessages();
+        const auto driveBefore = value ("PRE-GAIN");
+
+        OutputGestures host;
+        processor.addListener (&host);
+        row.move();
+        pumpMessages();
+        processor.removeListener (&host);
+
+        EXPECT_NE (value ("PRE-GAIN"), driveBefore);
+        EXPECT_EQ (host.begins, host.ends);
+        EXPECT_EQ (host.changesOutsideAGesture, 0);
+        if (row.link)
+        {
+            EXPECT_GE (host.begins, 1);
+            EXPECT_GE (host.changes, 1);
+            EXPECT_NEAR (value ("POST-GAIN"), juce::jlimit (-20.0f, 0.0f, std::round (OrvanelDemoAudioProcessor::linkedPostGainDb (value ("PRE-GAIN")) * 10.0f) / 10.0f), 1e-4f);
+        }
+        else
+        {
+            EXPECT_EQ (host.begins, 0);
+            EXPECT_EQ (host.changes, 0);
+            EXPECT_NEAR (value ("POST-GAIN"), -3.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F (Editor, OneLinkThresholdForSwitchCouplingAndProcessor)
+{
+    auto editor = openEditor();
+    EditorView view (*editor);
+    auto* link = processor.apvts.getParameter ("link");
+
+    for (float normalised : { 0.0f, 0.3f, 0.49f, 0.5f, 0.607f, 1.0f })
+    {
+        SCOPED_TRACE (normalised);
+        const bool on = normalised >= 0.5f;
+        link->setValueNotifyingHost (0.0f);
+        setParameter (processor, "POST-GAIN", -3.0f);
+        pumpMessages();
+        const auto output = value ("POST-GAIN");
+        link->setValueNotifyingHost (normalised);
+        pumpMessages();
+
+        EXPECT_EQ (view.link().getToggleState(), on);
+        EXPECT_EQ (link->getValue(), on ? 1.0f : 0.0f);
+        EXPECT_EQ (value ("link"), on ? 1.0f : 0.0f);
+
+        view.drive().setValue (11.0 - normalised, juce::sendNotificationSync);
+        pumpMessages();
+        EXPECT_EQ (value ("POST-GAIN") != output, on);
+    }
+}
+
+TEST_F (Editor, OpeningAndClosingNeverMovesTheLevel)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480; // ten periods of the 1 kHz tone
+    const auto tone = sine (1000.0, 0.25f, rate, block);
+
+    const struct
+    {
+        float drive, postGain;
+        bool link;
+    } settings[] = { { 11.0f, 0.0f, true }, { 5.5f, 0.0f, true }, { 3.0f, -17.0f, true }, { 7.3f, -6.0f, false } };
+
+    for (const auto& s : settings)
+        for (bool messageLoopRuns : { false, true })
+        {
+            SCOPED_TRACE (juce::String ("drive ") + juce::String (s.drive) + (s.link ? ", link on" : ", link off")
+                          + (messageLoopRuns ? ", message loop between blocks" : ", no message loop"));
+            OrvanelDemoAudioProcessor host;
+            setParameter (host, "PRE-GAIN", s.drive);
+            setParameter (host, "POST-GAIN", s.postGain);
+            setParameter (host, "link", s.link ? 1.0f : 0.0f);
+            delvox::test::prepare (host, rate, block, 2);
+
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            auto levelOfNextBlock = [&]
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.copyFrom (channel, 0, tone.data(), block);
+                host.processBlock (buffer, midi);
+                const Signal out (buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+                if (messageLoopRuns)
+                    pumpMessages (5);
+                return toDb (toneAmplitude (out, 1000.0, rate, 0, block));
+            };
+
+            for (int i = 0; i < 20; ++i)
+                levelOfNextBlock();
+            const auto level = levelOfNextBlock();
+
+            double largestMove = 0.0;
+            auto run = [&] (int blocks)
+            {
+                for (int i = 0; i < blocks; ++i)
+                    largestMove = std::max (largestMove, std::abs (levelOfNextBlock() - level));
+            };
+
+            for (int round = 0; round < 3; ++round)
+            {
+                std::unique_ptr<juce::AudioProcessorEditor> editor (host.createEditor());
+                run (12);
+                host.editorBeingDeleted (editor.get());
+                editor.reset();
+                run (12);
+            }
+            EXPECT_LE (largestMove, 0.05);
+        }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cerrno>
 #include <vector>
@@ -122,5 +124,56 @@ TEST (Realtime, ProcessBlockDoesNotAllocate)
         processor->reset();
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, maximumBlock);
         EXPECT_EQ (allocationsDuring ([&] { processor->processBlock (view, midi); }), 0);
+    }
+}
+
+TEST (Realtime, HostEdgeCasesDoNotAllocate)
+{
+    constexpr int prepared = 256, largest = 1500;
+
+    // Each row is one host call: bypassed or not, its length (up to six times the prepared one)
+    // and the sample its block starts with.
+    const struct
+    {
+        const char* name;
+        bool bypassed;
+        int length;
+        float firstSample;
+    } calls[] = {
+        { "bypassed", true, prepared, 0.5f },
+        { "bypassed, short", true, 31, 0.5f },
+        { "back from bypass", false, prepared, 0.5f },
+        { "longer than prepared", false, largest, 0.5f },
+        { "longer than prepared, bypassed", true, prepared + 1, 0.5f },
+        { "NaN", false, prepared, std::numeric_limits<float>::quiet_NaN() },
+        { "infinity, bypassed", true, prepared, std::numeric_limits<float>::infinity() },
+        { "huge, longer than prepared", false, largest, 1e30f },
+        { "denormal", false, prepared, 1e-40f },
+    };
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto processor = makePrepared (48000.0, prepared, channels);
+        juce::AudioBuffer<float> buffer (channels, largest);
+        juce::MidiBuffer midi;
+
+        for (const auto& call : calls)
+        {
+            SCOPED_TRACE (call.name);
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = 0; i < call.length; ++i)
+                    buffer.setSample (channel, i, i == 0 ? call.firstSample : 0.5f * std::sin (0.01f * (float) i));
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, call.length);
+            EXPECT_EQ (allocationsDuring ([&]
+                                          {
+                                              if (call.bypassed)
+                                                  processor->processBlockBypassed (view, midi);
+                                              else
+                                                  processor->processBlock (view, midi);
+                                          }),
+                       0);
+        }
     }
 }

@@ -96,12 +96,18 @@ TEST (State, DamagedAndOddBlocks)
                                + R"(<PARAM id="hi-cut" value="3150"/><PARAM id="low-cut" value="87"/>)"
                                + R"(<PARAM id="mix" value="35"/><PARAM id="link" value="0"/>)";
     const auto valid = block (xmlDocument ("PARAMETERS", changedParams));
+    const auto declaration = std::string (R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    auto around = [&] (const std::string& before, const std::string& inside, const std::string& after)
+    {
+        return block (declaration + before + "<PARAMETERS>" + inside + "</PARAMETERS>" + after);
+    };
 
     const struct
     {
         const char* name;
         std::string data;
         Values expected;
+        bool savesAsTheValidBlock = false; // loads exactly like the block without its decoration
     } rows[] = {
         { "empty", "", defaults },
         { "eight bytes", valid.substr (0, 8), defaults },
@@ -122,6 +128,15 @@ TEST (State, DamagedAndOddBlocks)
         { "PARAM without value", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix"/><PARAM id="PRE-GAIN" value="2"/>)")), { 2.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f } },
         { "unknown id", block (xmlDocument ("PARAMETERS", R"(<PARAM id="gain" value="3"/><PARAM id="mix" value="80"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 80.0f, 1.0f } },
         { "processing instruction inside an element", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="5"/><??> text)")), defaults },
+        { "processing instruction inside an element, then a comment and text", around ("", "<?a?><!-- c --> text" + changedParams, ""), defaults },
+        { "processing instruction inside an element, then an entity", around ("", changedParams + "<?a b?>&amp;", ""), defaults },
+        { "processing instruction inside an element, then a tag", around (" ", "<?host note?>\n" + changedParams + "<?host?>", ""), changed, true },
+        { "comment before the root", around (" <!-- saved by a host --> ", changedParams, ""), changed, true },
+        { "comment after the root", around (" ", changedParams, " <!-- end -->"), changed, true },
+        { "processing instruction before the root", around ("\n<?host version=\"2\"?>\n", changedParams, ""), changed, true },
+        { "processing instruction after the root", around (" ", changedParams, "\n<?host done?>\n"), changed, true },
+        { "comments and instructions on both sides", around ("<!--a--><?b c?>\r\n<!-- d -->", changedParams, "<?e?><!--f--><?g?>"), changed, true },
+        { "unterminated processing instruction after the root", around (" ", changedParams, "<?host "), changed, true },
         { "a repeated attribute: the first counts", block (xmlDocument ("PARAMETERS", R"(<PARAM id="hi-cut" value="3150" value="86"/>)")), { 0.0f, 0.0f, 3150.0f, 20.0f, 100.0f, 1.0f } },
         { "value that is not a number", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="loud"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 0.0f, 1.0f } },
     };
@@ -139,6 +154,12 @@ TEST (State, DamagedAndOddBlocks)
         // What was loaded is what the next save holds.
         OrvanelDemoAudioProcessor reloaded;
         const auto again = saved (processor);
+        if (row.savesAsTheValidBlock)
+        {
+            OrvanelDemoAudioProcessor plain;
+            plain.setStateInformation (valid.data(), (int) valid.size());
+            EXPECT_EQ (again, saved (plain));
+        }
         reloaded.setStateInformation (again.getData(), (int) again.getSize());
         expectValues (reloaded, row.expected);
     }
