@@ -36,6 +36,14 @@ juce::File moduleFile (const juce::File& path)
     return path;
 }
 
+// A host's message thread keeps running: JUCE passes some of the plug-in's reports (the latency on
+// Linux) through it.
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -111,7 +119,7 @@ int runChecks (const juce::File& bundle)
         check (findParameter (*plugin, name) != nullptr, "parameter " + name);
 
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    plugin->prepareToPlay (sampleRate, blockSize);
+    prepare (*plugin);
     check (plugin->getLatencySamples() == expectedLatency,
            "latency " + juce::String (plugin->getLatencySamples()) + " samples");
 
@@ -156,7 +164,7 @@ int runChecks (const juce::File& bundle)
         plugin->releaseResources();
         const auto channels = layout.getDescription();
         check (plugin->setBusesLayout ({ { layout }, { layout } }), channels + " layout accepted");
-        plugin->prepareToPlay (sampleRate, blockSize);
+        prepare (*plugin);
         bypass->setValueNotifyingHost (0.0f);
         run (*plugin, 0.8f, 8, phase);
         bypass->setValueNotifyingHost (1.0f);
