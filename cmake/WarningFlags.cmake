@@ -16,9 +16,15 @@ add_library(delvox::warnings ALIAS delvox_warnings)
 target_link_libraries(delvox_warnings INTERFACE juce::juce_recommended_warning_flags)
 target_compile_options(delvox_warnings INTERFACE ${delvox_extra_warning_flags})
 
+# delvox_apply_warnings(SOURCES files... [DIRECTORY dir]): DIRECTORY is the folder whose
+# CMakeLists.txt creates the target (default: the top folder).
 function(delvox_apply_warnings)
-    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIRECTORY" "SOURCES" ${ARGN})
+    if(NOT ARG_DIRECTORY)
+        set(ARG_DIRECTORY ${CMAKE_SOURCE_DIR})
+    endif()
     get_target_property(flags juce_recommended_warning_flags INTERFACE_COMPILE_OPTIONS)
     list(APPEND flags ${delvox_extra_warning_flags})
-    set_source_files_properties(${ARG_SOURCES} PROPERTIES COMPILE_OPTIONS "${flags}")
+    set_source_files_properties(${ARG_SOURCES} DIRECTORY ${ARG_DIRECTORY}
+        PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()

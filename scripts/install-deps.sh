@@ -32,6 +32,7 @@ packages=(
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth xdotool x11-utils imagemagick
     sox libsndfile1-dev liblilv-dev lilv-utils
+    jalv jackd2
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )

@@ -5,7 +5,7 @@
 #      at 32 bits, 256 px as PNG) and the version resource;
 #   2. the GoogleTest suite built for Windows (tests/windows/CMakeLists.txt), without a display
 #      except for the editor tests, which run in Xvfb;
-#   3. the VST3 in a small JUCE host (tests/windows/Vst3Host.cpp), without a display;
+#   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display;
 #   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file.
@@ -146,7 +146,7 @@ status=0
 timeout 300 wine "$host_exe" "$(winepath -w "$bundle")" > "$work/host.log" 2>&1 || status=$?
 sed 's/^/        /' "$work/host.log"
 if [ "$status" -eq 0 ] && grep -q '^vst3 host: all checks passed' "$work/host.log"; then
-    pass "VST3 loads, reports latency 6 and processes audio"
+    pass "VST3 loads, reports latency 6, processes audio and bypasses"
 else
     fail "delvox_vst3_host.exe (exit status $status)"
 fi

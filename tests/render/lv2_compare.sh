@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# delvox-render against the LV2 build run in lv2run: the same input, parameters and block size must
-# give the same output sample for sample, aligned (lv2run -t, the tool's default) and with the
-# latency kept (lv2run without -t, the tool's --raw).
+# delvox-render against the LV2 build run in the suite's lilv host (delvox_lv2host): the same
+# input, parameters and block size must give the same output sample for sample, aligned (the host
+# with -t, the tool's default) and with the latency kept (the host without -t, the tool's --raw).
 #
-# lv2run sends its parameters after the plug-in was prepared, so the processor glides from the
+# The host sends its parameters after the plug-in was prepared, so the processor glides from the
 # defaults (gains over 0.1 s, mix over 0.05 s) where delvox-render starts at the values. The input
 # opens with 0.25 s of silence, through which both glides end with nothing but zeros in the chain.
 set -euo pipefail
-render="$1" lv2run="$2" wavdiff="$3" bundle_parent="$4" uri="$5"
+render="$1" lv2host="$2" wavdiff="$3" bundle_parent="$4" uri="$5"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export LV2_PATH="$bundle_parent"
@@ -27,7 +27,7 @@ for setting in "${settings[@]}"; do
     for mode in aligned raw; do
         if [ "$mode" = aligned ]; then lv2_mode=(-t) render_mode=(); else lv2_mode=() render_mode=(--raw); fi
         # shellcheck disable=SC2086 # each setting is a list of options
-        "$lv2run" $setting "${lv2_mode[@]}" "$uri" "$work/in.wav" "$work/lv2.wav" 2> "$work/lv2.log" \
+        "$lv2host" $setting "${lv2_mode[@]}" "$uri" "$work/in.wav" "$work/lv2.wav" 2> "$work/lv2.log" \
             || { cat "$work/lv2.log"; exit 1; }
         # shellcheck disable=SC2086
         "$render" -q -f $setting "${render_mode[@]}" "$work/in.wav" "$work/render.wav"

@@ -1,6 +1,6 @@
-// Loads the Delvox VST3 through JUCE's plug-in hosting, as a Windows host would, and checks what
-// a host sees: the description, the latency, and audio through the plug-in.
-//   delvox_vst3_host.exe <path of Delvox.vst3, the bundle folder or the DLL inside it>
+// Loads the Delvox VST3 through JUCE's plug-in hosting, as a Linux or Windows host would, and checks
+// what a host sees: the description, the latency, audio through the plug-in and its bypass.
+//   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)>
 // Prints one line per check; exit status 0 only when every check passes.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,12 +25,23 @@ void check (bool passed, const juce::String& what)
         ++failures;
 }
 
-// JUCE 7.0.5 loads a Windows VST3 from the DLL, not from the bundle folder around it.
+// JUCE 7.0.5 loads a Windows VST3 from the DLL, not from the bundle folder around it; on Linux
+// it takes the bundle folder.
 juce::File moduleFile (const juce::File& path)
 {
-    if (! path.isDirectory())
-        return path;
-    return path.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (path.getFileName());
+   #if JUCE_WINDOWS
+    if (path.isDirectory())
+        return path.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (path.getFileName());
+   #endif
+    return path;
+}
+
+// A host's message thread keeps running: JUCE passes some of the plug-in's reports (the latency on
+// Linux) through it.
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -42,16 +53,17 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 }
 
 // Runs `blocks` blocks of a 1 kHz sine of the given amplitude through the plug-in, the same on
-// both channels, continuing at `phase`; returns the input and the left output, sample for sample.
+// every channel, continuing at `phase`; returns the input and the output of the first channel
+// (`output`) and of the last (`lastOutput`), sample for sample.
 struct Run
 {
-    std::vector<float> input, output;
+    std::vector<float> input, output, lastOutput;
 };
 
 Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& phase)
 {
     Run result;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumInputChannels(), blockSize);
     juce::MidiBuffer midi;
 
     for (int block = 0; block < blocks; ++block)
@@ -59,12 +71,15 @@ Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& ph
         for (int i = 0; i < blockSize; ++i, ++phase)
         {
             const auto x = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate);
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, x);
             result.input.push_back (x);
         }
         plugin.processBlock (buffer, midi);
-        result.output.insert (result.output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        const auto* first = buffer.getReadPointer (0);
+        const auto* last = buffer.getReadPointer (buffer.getNumChannels() - 1);
+        result.output.insert (result.output.end(), first, first + blockSize);
+        result.lastOutput.insert (result.lastOutput.end(), last, last + blockSize);
     }
     return result;
 }
@@ -75,7 +90,7 @@ int runChecks (const juce::File& bundle)
     formats.addFormat (new juce::VST3PluginFormat());
 
     const auto module = moduleFile (bundle);
-    check (module.existsAsFile(), "module " + module.getFullPathName() + " exists");
+    check (module.exists(), "module " + module.getFullPathName() + " exists");
 
     juce::OwnedArray<juce::PluginDescription> types;
     formats.getFormat (0)->findAllTypesForFile (types, module.getFullPathName());
@@ -104,7 +119,7 @@ int runChecks (const juce::File& bundle)
         check (findParameter (*plugin, name) != nullptr, "parameter " + name);
 
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    plugin->prepareToPlay (sampleRate, blockSize);
+    prepare (*plugin);
     check (plugin->getLatencySamples() == expectedLatency,
            "latency " + juce::String (plugin->getLatencySamples()) + " samples");
 
@@ -135,6 +150,33 @@ int runChecks (const juce::File& bundle)
         worstDry = std::max (worstDry, std::abs (dry.output[i] - dry.input[i - (size_t) expectedLatency]));
     check (worstDry < 1.0e-6f, "mix 0 gives the input delayed by 6 samples (largest difference "
                                    + juce::String (worstDry) + ")");
+
+    // The host's bypass, through the VST3 bypass parameter, at full mix: the output is the input,
+    // delayed by the latency the plug-in reports, in stereo and in mono.
+    auto* bypass = plugin->getBypassParameter();
+    check (bypass != nullptr, "bypass parameter");
+    if (bypass == nullptr)
+        return 1;
+    mix->setValueNotifyingHost (1.0f);
+
+    for (const auto& layout : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        plugin->releaseResources();
+        const auto channels = layout.getDescription();
+        check (plugin->setBusesLayout ({ { layout }, { layout } }), channels + " layout accepted");
+        prepare (*plugin);
+        bypass->setValueNotifyingHost (0.0f);
+        run (*plugin, 0.8f, 8, phase);
+        bypass->setValueNotifyingHost (1.0f);
+        const auto bypassed = run (*plugin, 0.8f, 16, phase);
+
+        float worstBypassed = 0.0f;
+        for (const auto* output : { &bypassed.output, &bypassed.lastOutput })
+            for (size_t i = output->size() / 2; i < output->size(); ++i)
+                worstBypassed = std::max (worstBypassed, std::abs ((*output)[i] - bypassed.input[i - (size_t) expectedLatency]));
+        check (worstBypassed < 1.0e-6f, channels + ", bypassed: the input delayed by 6 samples (largest difference "
+                                            + juce::String (worstBypassed) + ")");
+    }
 
     plugin->releaseResources();
     return failures == 0 ? 0 : 1;

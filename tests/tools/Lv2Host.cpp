@@ -1,0 +1,531 @@
+// A small offline LV2 host on lilv, for the tests: loads a plug-in by URI from LV2_PATH the way a
+// DAW does, and renders a WAV file through it.
+//   delvox_lv2host --list URI
+//       the plug-in's ports and its parameters (patch:writable), one parameter per line:
+//       "  KEY  "LABEL"  default D  range [MIN, MAX]"
+//   delvox_lv2host [-b FRAMES] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav
+//       -b: every run() gets exactly this many frames (the last block is zero-padded)
+//       -p: a parameter, by its key (the part of its IRI after the plug-in URI), sent as a patch:Set
+//           at frame 0 of the first run()
+//       -c: an input control port by its symbol, e.g. enabled=0 (the lv2:enabled port) to bypass
+//       -t: drop the latency the plug-in reports, rendering its tail instead
+// The output is 32-bit float at the input's rate and length; "latency N" goes to stderr.
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+#include <sndfile.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Failure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct UridMap
+{
+    std::vector<std::string> uris;
+
+    LV2_URID map (const char* uri)
+    {
+        const auto found = std::find (uris.begin(), uris.end(), uri);
+        if (found != uris.end())
+            return (LV2_URID) (found - uris.begin()) + 1;
+        uris.emplace_back (uri);
+        return (LV2_URID) uris.size();
+    }
+
+    static LV2_URID mapCallback (LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*> (handle)->map (uri); }
+
+    static const char* unmapCallback (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+    {
+        const auto& uris = static_cast<UridMap*> (handle)->uris;
+        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+    }
+};
+
+// Owns a lilv node.
+struct Node
+{
+    Node (LilvWorld* world, const char* uri) : node (lilv_new_uri (world, uri)) {}
+    explicit Node (LilvNode* n) : node (n) {}
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+    operator const LilvNode*() const { return node; }
+
+    float asFloat (float fallback) const
+    {
+        return node != nullptr && (lilv_node_is_float (node) || lilv_node_is_int (node)) ? lilv_node_as_float (node) : fallback;
+    }
+
+    LilvNode* node;
+};
+
+struct Port
+{
+    enum class Kind { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut, other };
+    Kind kind = Kind::other;
+    std::string symbol;
+    float value = 0.0f, minimum = NAN, maximum = NAN;
+    bool reportsLatency = false;
+};
+
+struct Parameter
+{
+    std::string key, label;
+    LV2_URID urid = 0;
+    float defaultValue = NAN, minimum = NAN, maximum = NAN;
+};
+
+struct Options
+{
+    bool list = false, trimLatency = false;
+    int blockSize = 512;
+    std::vector<std::pair<std::string, float>> parameters, controls;
+    std::string uri, input, output;
+};
+
+float parseNumber (const std::string& text)
+{
+    char* end = nullptr;
+    const auto value = std::strtof (text.c_str(), &end);
+    if (text.empty() || *end != '\0' || ! std::isfinite (value))
+        throw Failure ("not a number: '" + text + "'");
+    return value;
+}
+
+std::pair<std::string, float> parseAssignment (const std::string& text)
+{
+    const auto equals = text.find ('=');
+    if (equals == std::string::npos || equals == 0)
+        throw Failure ("expected NAME=VALUE, got '" + text + "'");
+    return { text.substr (0, equals), parseNumber (text.substr (equals + 1)) };
+}
+
+Options parseArguments (int argc, char** argv)
+{
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument (argv[i]);
+        const auto value = [&]
+        {
+            if (i + 1 >= argc)
+                throw Failure (argument + " needs a value");
+            return std::string (argv[++i]);
+        };
+        if (argument == "--list")
+            options.list = true;
+        else if (argument == "-t")
+            options.trimLatency = true;
+        else if (argument == "-b")
+            options.blockSize = (int) parseNumber (value());
+        else if (argument == "-p")
+            options.parameters.push_back (parseAssignment (value()));
+        else if (argument == "-c")
+            options.controls.push_back (parseAssignment (value()));
+        else if (argument.size() > 1 && argument[0] == '-')
+            throw Failure ("unknown option " + argument);
+        else
+            positional.push_back (argument);
+    }
+
+    if (positional.size() != (options.list ? 1u : 3u) || options.blockSize < 1)
+        throw Failure ("usage: delvox_lv2host --list URI\n"
+                       "       delvox_lv2host [-b FRAMES] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav");
+    options.uri = positional[0];
+    if (! options.list)
+    {
+        options.input = positional[1];
+        options.output = positional[2];
+    }
+    return options;
+}
+
+// Planar audio, each channel padded with zeros to a whole number of blocks.
+struct Audio
+{
+    double sampleRate = 0.0;
+    size_t frames = 0;
+    std::vector<std::vector<float>> channels;
+};
+
+Audio readWav (const std::string& path, size_t blockSize)
+{
+    SF_INFO info {};
+    auto* file = sf_open (path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        throw Failure ("cannot read " + path + ": " + sf_strerror (nullptr));
+    std::vector<float> interleaved ((size_t) (info.frames * info.channels));
+    const auto frames = (size_t) sf_readf_float (file, interleaved.data(), info.frames);
+    sf_close (file);
+
+    Audio audio;
+    audio.sampleRate = info.samplerate;
+    audio.frames = frames;
+    const auto padded = std::max<size_t> (1, (frames + blockSize - 1) / blockSize) * blockSize;
+    audio.channels.assign ((size_t) info.channels, std::vector<float> (padded, 0.0f));
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < audio.channels.size(); ++c)
+            audio.channels[c][i] = interleaved[i * audio.channels.size() + c];
+    return audio;
+}
+
+void writeWav (const std::string& path, const Audio& audio, size_t offset)
+{
+    SF_INFO info {};
+    info.samplerate = (int) audio.sampleRate;
+    info.channels = (int) audio.channels.size();
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    auto* file = sf_open (path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        throw Failure ("cannot write " + path + ": " + sf_strerror (nullptr));
+    std::vector<float> interleaved (audio.frames * audio.channels.size());
+    for (size_t i = 0; i < audio.frames; ++i)
+        for (size_t c = 0; c < audio.channels.size(); ++c)
+            interleaved[i * audio.channels.size() + c] = audio.channels[c][i + offset];
+    const auto written = sf_writef_float (file, interleaved.data(), (sf_count_t) audio.frames);
+    sf_close (file);
+    if (written != (sf_count_t) audio.frames)
+        throw Failure ("cannot write " + path);
+}
+
+class Host
+{
+public:
+    explicit Host (const Options& o) : options (o), world (lilv_world_new())
+    {
+        lilv_world_load_all (world);
+        const Node uri (world, options.uri.c_str());
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        if (plugin == nullptr)
+            throw Failure ("plug-in <" + options.uri + "> not found (is the folder holding its bundle in LV2_PATH?)");
+        scanPorts();
+        scanParameters();
+    }
+
+    ~Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_world_free (world);
+    }
+
+    Host (const Host&) = delete;
+    Host& operator= (const Host&) = delete;
+
+    void list() const
+    {
+        const Node name (lilv_plugin_get_name (plugin));
+        std::printf ("%s (%s)\nports:\n", options.uri.c_str(), lilv_node_as_string (name));
+        static const char* const kinds[] = { "audio in", "audio out", "control in", "control out", "atom in", "atom out", "other" };
+        for (size_t i = 0; i < ports.size(); ++i)
+            std::printf ("%4zu %-12s %s%s\n", i, kinds[(int) ports[i].kind], ports[i].symbol.c_str(),
+                         ports[i].reportsLatency ? " (latency)" : "");
+        std::printf ("parameters:\n");
+        for (const auto& p : parameters)
+            std::printf ("  %s  \"%s\"  default %g  range [%g, %g]\n", p.key.c_str(), p.label.c_str(), p.defaultValue, p.minimum, p.maximum);
+    }
+
+    int render()
+    {
+        auto input = readWav (options.input, (size_t) options.blockSize);
+        instantiate (input.sampleRate);
+
+        const auto numIn = countPorts (Port::Kind::audioIn), numOut = countPorts (Port::Kind::audioOut);
+        if (input.channels.size() != numIn)
+            throw Failure ("the plug-in has " + std::to_string (numIn) + " audio inputs, the file "
+                           + std::to_string (input.channels.size()) + " channels");
+
+        Audio output;
+        output.sampleRate = input.sampleRate;
+        output.frames = input.frames;
+        const auto block = (size_t) options.blockSize;
+        std::vector<float> silence (block, 0.0f);
+        std::vector<float*> inputs, outputs (numOut);
+        output.channels.resize (numOut);
+
+        // With -t, zeros follow the input until the delayed tail is out; the latency is read
+        // after every block, and the last value counts.
+        int latency = 0;
+        for (size_t position = 0; position == 0 || position < input.frames + (options.trimLatency ? (size_t) latency : 0); position += block)
+        {
+            inputs.clear();
+            for (auto& channel : input.channels)
+                inputs.push_back (position < channel.size() ? channel.data() + position : silence.data());
+            for (size_t c = 0; c < numOut; ++c)
+            {
+                output.channels[c].resize (position + block);
+                outputs[c] = output.channels[c].data() + position;
+            }
+            runBlock (inputs, outputs, position == 0);
+            latency = latencyPort >= 0 ? (int) std::lround (ports[(size_t) latencyPort].value) : 0;
+        }
+
+        writeWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
+        std::fprintf (stderr, "delvox_lv2host: %zu frames, block %d, latency %d%s\n", input.frames, options.blockSize, latency,
+                      options.trimLatency ? " (trimmed)" : "");
+        return 0;
+    }
+
+private:
+    size_t countPorts (Port::Kind kind) const
+    {
+        return (size_t) std::count_if (ports.begin(), ports.end(), [kind] (const Port& p) { return p.kind == kind; });
+    }
+
+    void scanPorts()
+    {
+        const Node input (world, LV2_CORE__InputPort), output (world, LV2_CORE__OutputPort), audio (world, LV2_CORE__AudioPort),
+            control (world, LV2_CORE__ControlPort), atom (world, LV2_ATOM__AtomPort), reports (world, LV2_CORE__reportsLatency),
+            latency (world, LV2_CORE__latency), designation (world, LV2_CORE__designation), controlDesignation (world, LV2_CORE__control);
+
+        const auto count = lilv_plugin_get_num_ports (plugin);
+        std::vector<float> minimums (count), maximums (count), defaults (count);
+        lilv_plugin_get_port_ranges_float (plugin, minimums.data(), maximums.data(), defaults.data());
+        ports.resize (count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const auto* lilvPort = lilv_plugin_get_port_by_index (plugin, i);
+            auto& port = ports[i];
+            port.symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, lilvPort));
+            const bool isInput = lilv_port_is_a (plugin, lilvPort, input), isOutput = lilv_port_is_a (plugin, lilvPort, output);
+            const Node portDesignation (lilv_port_get (plugin, lilvPort, designation));
+
+            if (lilv_port_is_a (plugin, lilvPort, audio))
+                port.kind = isInput ? Port::Kind::audioIn : Port::Kind::audioOut;
+            else if (lilv_port_is_a (plugin, lilvPort, control))
+                port.kind = isInput ? Port::Kind::controlIn : Port::Kind::controlOut;
+            else if (lilv_port_is_a (plugin, lilvPort, atom))
+                port.kind = isInput ? Port::Kind::atomIn : Port::Kind::atomOut;
+            if (! isInput && ! isOutput)
+                port.kind = Port::Kind::other;
+
+            port.minimum = minimums[i];
+            port.maximum = maximums[i];
+            port.value = port.kind == Port::Kind::controlIn && ! std::isnan (defaults[i]) ? defaults[i] : 0.0f;
+            if (port.kind == Port::Kind::controlOut
+                && (lilv_port_has_property (plugin, lilvPort, reports) || (portDesignation.node != nullptr && lilv_node_equals (portDesignation, latency))))
+            {
+                port.reportsLatency = true;
+                latencyPort = (int) i;
+            }
+            if (port.kind == Port::Kind::atomIn && (parameterPort < 0 || (portDesignation.node != nullptr && lilv_node_equals (portDesignation, controlDesignation))))
+                parameterPort = (int) i;
+        }
+    }
+
+    void scanParameters()
+    {
+        const Node writable (world, LV2_PATCH__writable), label (world, LILV_NS_RDFS "label"), defaultValue (world, LV2_CORE__default),
+            minimum (world, LV2_CORE__minimum), maximum (world, LV2_CORE__maximum);
+
+        auto* nodes = lilv_plugin_get_value (plugin, writable);
+        LILV_FOREACH (nodes, it, nodes)
+        {
+            const auto* node = lilv_nodes_get (nodes, it);
+            if (! lilv_node_is_uri (node))
+                continue;
+            const std::string iri = lilv_node_as_uri (node);
+            Parameter p;
+            p.key = iri.compare (0, options.uri.size(), options.uri) == 0 && iri.size() > options.uri.size() + 1
+                        ? iri.substr (options.uri.size() + 1)
+                        : iri;
+            p.urid = urids.map (iri.c_str());
+            const Node labelNode (lilv_world_get (world, node, label, nullptr));
+            p.label = labelNode.node != nullptr ? lilv_node_as_string (labelNode) : "";
+            p.defaultValue = Node (lilv_world_get (world, node, defaultValue, nullptr)).asFloat (NAN);
+            p.minimum = Node (lilv_world_get (world, node, minimum, nullptr)).asFloat (NAN);
+            p.maximum = Node (lilv_world_get (world, node, maximum, nullptr)).asFloat (NAN);
+            parameters.push_back (p);
+        }
+        lilv_nodes_free (nodes);
+    }
+
+    void instantiate (double sampleRate)
+    {
+        rate = (float) sampleRate;
+        blockLength = options.blockSize;
+        const auto intType = urids.map (LV2_ATOM__Int), floatType = urids.map (LV2_ATOM__Float);
+        const auto option = [this] (const char* key, LV2_URID type, const void* value)
+        { return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (key), sizeof (int32_t), type, value }; };
+        lv2Options = { option (LV2_BUF_SIZE__minBlockLength, intType, &blockLength),
+                       option (LV2_BUF_SIZE__maxBlockLength, intType, &blockLength),
+                       option (LV2_BUF_SIZE__nominalBlockLength, intType, &blockLength),
+                       option (LV2_BUF_SIZE__sequenceSize, intType, &atomCapacity),
+                       option (LV2_PARAMETERS__sampleRate, floatType, &rate),
+                       LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+        optionsFeature.data = lv2Options.data();
+
+        const LV2_Feature* const features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, &fixedFeature, nullptr };
+        auto* required = lilv_plugin_get_required_features (plugin);
+        LILV_FOREACH (nodes, it, required)
+        {
+            const std::string uri = lilv_node_as_uri (lilv_nodes_get (required, it));
+            if (std::none_of (std::begin (features), std::end (features) - 1, [&] (const LV2_Feature* f) { return uri == f->URI; }))
+            {
+                lilv_nodes_free (required);
+                throw Failure ("the plug-in requires a feature this host lacks: " + uri);
+            }
+        }
+        lilv_nodes_free (required);
+
+        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        if (instance == nullptr)
+            throw Failure ("the plug-in did not instantiate");
+
+        for (const auto& [symbol, value] : options.controls)
+        {
+            const auto port = std::find_if (ports.begin(), ports.end(), [&symbol = symbol] (const Port& p)
+                                            { return p.symbol == symbol && p.kind == Port::Kind::controlIn; });
+            if (port == ports.end())
+                throw Failure ("no input control port '" + symbol + "'");
+            port->value = value;
+        }
+
+        atomBuffers.resize (ports.size());
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            auto& port = ports[i];
+            if (port.kind == Port::Kind::controlIn || port.kind == Port::Kind::controlOut)
+                lilv_instance_connect_port (instance, (uint32_t) i, &port.value);
+            else if (port.kind == Port::Kind::atomIn || port.kind == Port::Kind::atomOut)
+            {
+                atomBuffers[i].assign ((size_t) atomCapacity / sizeof (uint64_t), 0);
+                lilv_instance_connect_port (instance, (uint32_t) i, atomBuffers[i].data());
+            }
+            else if (port.kind == Port::Kind::other)
+                lilv_instance_connect_port (instance, (uint32_t) i, nullptr);
+        }
+        lilv_instance_activate (instance);
+    }
+
+    const Parameter& findParameter (const std::string& key) const
+    {
+        for (const auto& p : parameters)
+            if (strcasecmp (p.key.c_str(), key.c_str()) == 0)
+                return p;
+        throw Failure ("the plug-in has no parameter '" + key + "' (see --list)");
+    }
+
+    // An empty sequence, or at the first block one patch:Set per -p parameter.
+    void writeInputEvents (std::vector<uint64_t>& buffer, bool first)
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &map);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (buffer.data()), buffer.size() * sizeof (uint64_t));
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (first)
+        {
+            for (const auto& [key, value] : options.parameters)
+            {
+                const auto& p = findParameter (key);
+                LV2_Atom_Forge_Frame object;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, p.urid);
+                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+                if (lv2_atom_forge_float (&forge, value) == 0)
+                    throw Failure ("the parameter events do not fit the atom input");
+                lv2_atom_forge_pop (&forge, &object);
+            }
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
+    }
+
+    void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs, bool first)
+    {
+        size_t nextIn = 0, nextOut = 0;
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            switch (ports[i].kind)
+            {
+                case Port::Kind::audioIn:
+                    lilv_instance_connect_port (instance, (uint32_t) i, inputs[nextIn++]);
+                    break;
+                case Port::Kind::audioOut:
+                    lilv_instance_connect_port (instance, (uint32_t) i, outputs[nextOut++]);
+                    break;
+                case Port::Kind::atomIn:
+                    writeInputEvents (atomBuffers[i], first && (int) i == parameterPort);
+                    break;
+                case Port::Kind::atomOut:
+                {
+                    auto* atom = reinterpret_cast<LV2_Atom*> (atomBuffers[i].data());
+                    atom->size = (uint32_t) (atomBuffers[i].size() * sizeof (uint64_t) - sizeof (LV2_Atom));
+                    atom->type = urids.map (LV2_ATOM__Chunk);
+                    break;
+                }
+                case Port::Kind::controlIn:
+                case Port::Kind::controlOut:
+                case Port::Kind::other:
+                    break;
+            }
+        }
+        lilv_instance_run (instance, (uint32_t) options.blockSize);
+    }
+
+    const Options& options;
+    LilvWorld* world;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    std::vector<Port> ports;
+    std::vector<Parameter> parameters;
+    std::vector<std::vector<uint64_t>> atomBuffers;
+    int latencyPort = -1, parameterPort = -1;
+
+    UridMap urids;
+    LV2_URID_Map map { &urids, UridMap::mapCallback };
+    LV2_URID_Unmap unmap { &urids, UridMap::unmapCallback };
+    int32_t blockLength = 0, atomCapacity = 65536;
+    float rate = 0.0f;
+    std::vector<LV2_Options_Option> lv2Options;
+    LV2_Feature mapFeature { LV2_URID__map, &map }, unmapFeature { LV2_URID__unmap, &unmap }, optionsFeature { LV2_OPTIONS__options, nullptr },
+        boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr }, fixedFeature { LV2_BUF_SIZE__fixedBlockLength, nullptr };
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        const auto options = parseArguments (argc, argv);
+        Host host (options);
+        if (options.list)
+        {
+            host.list();
+            return 0;
+        }
+        return host.render();
+    }
+    catch (const Failure& failure)
+    {
+        std::fprintf (stderr, "delvox_lv2host: %s\n", failure.what());
+        return 1;
+    }
+}
