@@ -10,11 +10,12 @@ packages=(
     libasound2-dev libfreetype-dev libcurl4-gnutls-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
+    libjack-jackd2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils imagemagick
-    sox libsndfile1-dev liblilv-dev
+    sox libsndfile1-dev liblilv-dev jackd2
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )
