@@ -19,6 +19,8 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export HOME="$work/home"
+# No JACK server answers to this name unless the test starts one, whatever runs on the machine.
+export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"
 mkdir -p "$HOME"
 settings="$HOME/.config/Delvox.settings"
 

@@ -29,10 +29,10 @@ stop_test_processes() {
     fi
 }
 
-export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
-# Synchronous mode: the server waits for every client in each period, so a busy machine slows the
-# graph down instead of dropping periods.
+# The server takes the name app_session.sh gave JACK_DEFAULT_SERVER. Synchronous mode: the server
+# waits for every client in each period, so a busy machine slows the graph down instead of
+# dropping periods.
 jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
 for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
