@@ -78,6 +78,14 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     bottomSiteLink.setWantsKeyboardFocus (false);
     topSiteLink.setWantsKeyboardFocus (false);
     linkButton.setWantsKeyboardFocus (false);
+
+    const std::pair<juce::Slider*, const char*> readouts[] = {
+        { &preGainSlider, ParameterIds::preGain }, { &postGainSlider, ParameterIds::postGain },
+        { &hiCutSlider, ParameterIds::hiCut }, { &lowCutSlider, ParameterIds::lowCut }, { &mixSlider, ParameterIds::mix },
+    };
+    for (auto [knob, id] : readouts)
+        valueReadout.follow (*knob, id);
+    addChildComponent (valueReadout);
 }
 
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()

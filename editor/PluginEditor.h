@@ -5,6 +5,7 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/KnobLookAndFeel.h"
+#include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public juce::Slider::Listener
@@ -42,6 +43,9 @@ private:
         lowCutAttachment, mixAttachment;
 
     juce::HyperlinkButton bottomSiteLink, topSiteLink;
+
+    // After the knobs it follows, so it goes first.
+    ValueReadout valueReadout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };
