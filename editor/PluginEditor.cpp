@@ -86,6 +86,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     for (auto [knob, id] : readouts)
         valueReadout.follow (*knob, id);
     addChildComponent (valueReadout);
+
+    zoom = std::make_unique<EditorZoom> (*this, background);
 }
 
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
@@ -109,6 +111,11 @@ void OrvanelDemoAudioProcessorEditor::resized()
     linkButton.setBounds (cx - 38, cy + 122, 76, 76);
     bottomSiteLink.setBounds (0, cy + 210, w, h - cy - 210);
     topSiteLink.setBounds (0, 0, w, 60);
+}
+
+void OrvanelDemoAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    zoom->setHostScale (newScale);
 }
 
 void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/PluginProcessor.h"
+#include "editor/EditorZoom.h"
 #include "editor/KnobLookAndFeel.h"
 #include "editor/ValueReadout.h"
 
@@ -21,6 +22,11 @@ public:
     void applyLinkToOutput();
 
     void sliderValueChanged (juce::Slider* slider) override;
+
+    // The host's scale factor; the user's zoom applies on top of it.
+    void setScaleFactor (float newScale) override;
+
+    EditorZoom& getZoom() noexcept { return *zoom; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -46,6 +52,9 @@ private:
 
     // After the knobs it follows, so it goes first.
     ValueReadout valueReadout;
+
+    // Made once the editor has its size.
+    std::unique_ptr<EditorZoom> zoom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };
