@@ -1,17 +1,47 @@
 # Shared by the run and test scripts: where the build lives and how it is configured.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
-launcher=()
-if command -v ccache > /dev/null; then
-    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+# The compiler launcher options: ccache when it is installed.
+find_launcher() {
+    launcher=()
+    if command -v ccache > /dev/null; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+}
+find_launcher
 
-# configure BUILD_DIR [cmake options...]
-configure() {
+# The build that run.sh, test.sh and screenshot.sh share, with one set of options, so that none of
+# them rebuilds what another has built.
+main_build="${DELVOX_BUILD_DIR:-$root/build}"
+main_options=(-DDELVOX_WERROR=ON)
+
+# configure_args BUILD_DIR [cmake options...]: configure's cmake arguments, one a line.
+configure_args() {
     local dir="$1"
     shift
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" > "$dir.configure.log" 2>&1 \
-        || { cat "$dir.configure.log"; return 1; }
+    find_launcher
+    printf '%s\n' -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+}
+
+# configure BUILD_DIR [cmake options...]: configures BUILD_DIR when it is new or was last
+# configured with other arguments; otherwise the build tool re-runs CMake by itself when a CMake
+# file has changed. ccache is looked for here, after install-deps.sh may have installed it.
+configure() {
+    local dir="$1" args stamp="$1/delvox-configure-args"
+    args="$(configure_args "$@")"
+    if [ -f "$dir/build.ninja" ] && [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$stamp" 2> /dev/null)" = "$args" ]; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    rm -f "$stamp"
+    local argv
+    mapfile -t argv <<< "$args"
+    cmake "${argv[@]}" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    echo "$args" > "$stamp"
+}
+
+configure_main() {
+    configure "$main_build" "${main_options[@]}"
 }

@@ -20,9 +20,11 @@ packages=(
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )
 
+# One query for all of them: the start command runs this every time.
+installed=" $(dpkg-query -W -f='${Package}:${Status} ' "${packages[@]}" 2> /dev/null || true) "
 missing=()
 for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    [[ "$installed" == *" $package:install ok installed "* ]] || missing+=("$package")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -6,10 +6,9 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$root/scripts/install-deps.sh"
-mkdir -p "$root/build"
-configure "$root/build"
-cmake --build "$root/build" --target Delvox_Standalone delvox_settings_tool -j "$jobs"
+configure_main
+cmake --build "$main_build" --target Delvox_Standalone delvox_settings_tool -j "$jobs"
 SCREENSHOT="$root/docs/screenshot.png" "$root/tests/scripts/app_test.sh" \
-    "$root/build/Delvox_artefacts/Release/Standalone/Delvox" "$root/build/tests/delvox_settings_tool"
+    "$main_build/Delvox_artefacts/Release/Standalone/Delvox" "$main_build/tests/delvox_settings_tool"
 SCREENSHOT="$root/docs/screenshot-200.png" "$root/tests/scripts/zoom_test.sh" \
-    "$root/build/Delvox_artefacts/Release/Standalone/Delvox" "$root/build/tests/delvox_settings_tool"
+    "$main_build/Delvox_artefacts/Release/Standalone/Delvox" "$main_build/tests/delvox_settings_tool"

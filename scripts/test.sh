@@ -10,9 +10,8 @@ source "$(dirname "$0")/common.sh"
 
 "$root/scripts/install-deps.sh"
 
-build="$root/build"
-mkdir -p "$build"
-configure "$build"
+build="$main_build"
+configure_main
 cmake --build "$build" -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure --timeout 900
 

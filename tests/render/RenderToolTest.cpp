@@ -314,7 +314,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { "negative-length.state", state::withLength (state::block (params), -5) },
         { "long-length.state", state::withLength (state::block (params), (int) params.size() + 40) },
         { "not-xml.state", state::block ("PRE-GAIN=3") },
-        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><??> text")) },
+        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><?\?> text")) },
         { "bad-utf8.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")) },
         { "other-root.state", state::block (state::xmlDocument ("PRESET", "")) },
     };
