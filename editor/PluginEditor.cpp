@@ -78,6 +78,16 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     topSiteLink.setWantsKeyboardFocus (false);
     linkButton.setWantsKeyboardFocus (false);
 
+    const std::pair<juce::Slider*, const char*> readouts[] = {
+        { &preGainSlider, ParameterIds::preGain }, { &postGainSlider, ParameterIds::postGain },
+        { &hiCutSlider, ParameterIds::hiCut }, { &lowCutSlider, ParameterIds::lowCut }, { &mixSlider, ParameterIds::mix },
+    };
+    for (auto [knob, id] : readouts)
+        valueReadout.follow (*knob, id);
+    addChildComponent (valueReadout);
+
+    zoom = std::make_unique<EditorZoom> (*this, background);
+
     // While an editor exists it keeps "POST-GAIN" on the link law itself. Raised only now that the
     // link switch has put "POST-GAIN" there, so the sound does not move when the editor opens.
     audioProcessor.editorOpen = true;
@@ -107,6 +117,11 @@ void OrvanelDemoAudioProcessorEditor::resized()
     linkButton.setBounds (cx - 38, cy + 122, 76, 76);
     bottomSiteLink.setBounds (0, cy + 210, w, h - cy - 210);
     topSiteLink.setBounds (0, 0, w, 60);
+}
+
+void OrvanelDemoAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    zoom->setHostScale (newScale);
 }
 
 void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()

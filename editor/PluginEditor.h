@@ -4,7 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/PluginProcessor.h"
+#include "editor/EditorZoom.h"
 #include "editor/KnobLookAndFeel.h"
+#include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public juce::Slider::Listener
@@ -22,6 +24,11 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
+
+    // The host's scale factor; the user's zoom applies on top of it.
+    void setScaleFactor (float newScale) override;
+
+    EditorZoom& getZoom() noexcept { return *zoom; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -49,6 +56,12 @@ private:
         lowCutAttachment, mixAttachment;
 
     juce::HyperlinkButton bottomSiteLink, topSiteLink;
+
+    // After the knobs it follows, so it goes first.
+    ValueReadout valueReadout;
+
+    // Made once the editor has its size.
+    std::unique_ptr<EditorZoom> zoom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };

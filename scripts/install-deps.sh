@@ -24,7 +24,7 @@ packages=(
     libasound2-dev libfreetype-dev libcurl4-gnutls-dev libgl-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
-    pandoc
+    pandoc libjack-jackd2-dev
     # Debian package
     dpkg-dev file lintian
     # tests and benchmarks

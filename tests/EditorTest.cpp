@@ -51,7 +51,10 @@ TEST_F (Editor, FixedSizeChildrenAndLayout)
     EXPECT_EQ (editor->getWidth(), 286);
     EXPECT_EQ (editor->getHeight(), 516);
     EXPECT_FALSE (editor->isResizable());
-    ASSERT_EQ (editor->getNumChildComponents(), 9);
+    // Nine controls and, last and hidden until a knob is touched, the value read-out.
+    ASSERT_EQ (editor->getNumChildComponents(), 10);
+    EXPECT_NE (dynamic_cast<ValueReadout*> (&view.child (9)), nullptr);
+    EXPECT_FALSE (view.child (9).isVisible());
 
     const Bounds table[] = {
         { "background", 0, { 0, 0, 286, 516 } },

@@ -4,6 +4,8 @@
 //   delvox-settings raw FILE                 filterState as stored
 //   delvox-settings write FILE ID=VALUE...   filterState holding those values (others default)
 //   delvox-settings write-raw FILE TEXT      filterState set to TEXT as it stands
+//   delvox-settings set FILE KEY TEXT        any other key (an XML value such as "audioSetup" as text)
+//   delvox-settings get FILE KEY             that key's value as stored
 #include "core/PluginProcessor.h"
 
 #include <cstdio>
@@ -20,7 +22,7 @@ std::unique_ptr<juce::PropertiesFile> open (const char* path)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: delvox-settings print|raw|write|write-raw FILE [...]\n");
+    std::fprintf (stderr, "usage: delvox-settings print|raw|write|write-raw|set|get FILE [...]\n");
     return 2;
 }
 } // namespace
@@ -58,6 +60,20 @@ int main (int argc, char** argv)
         processor.setStateInformation (block.getData(), (int) block.getSize());
         for (const char* id : ParameterIds::all)
             std::printf ("%s=%g\n", id, (double) processor.apvts.getRawParameterValue (id)->load());
+        return 0;
+    }
+
+    if (command == "set" && argc == 5)
+    {
+        settings->setValue (argv[3], juce::String (argv[4]));
+        return settings->saveIfNeeded() ? 0 : 1;
+    }
+
+    if (command == "get" && argc == 4)
+    {
+        if (! settings->containsKey (argv[3]))
+            return 3;
+        std::printf ("%s\n", settings->getValue (argv[3]).toRawUTF8());
         return 0;
     }
 

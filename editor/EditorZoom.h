@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The editor's zoom: 100 %, 150 % or 200 %, chosen from a menu that a right-click on the
+    background opens. The whole editor is scaled by its transform, on top of any scale factor
+    the host asks for, so the layout stays that of the 286 x 516 editor; artwork is drawn from its
+    full-size pictures at every zoom.
+
+    The choice is the user's, not part of the plug-in's state: it is kept in a small properties
+    file in the user's application-data folder (Delvox/Editor.settings) and every editor opened
+    afterwards starts with it.
+*/
+class EditorZoom : private juce::MouseListener
+{
+public:
+    static constexpr float zooms[] = { 1.0f, 1.5f, 2.0f };
+
+    /** Applies the stored zoom to the editor and opens the menu on right-clicks on background. */
+    EditorZoom (juce::AudioProcessorEditor& editor, juce::Component& background);
+    ~EditorZoom() override;
+
+    float getZoom() const noexcept { return zoom; }
+
+    /** Sets, applies and stores the zoom; values other than the menu's are taken to the nearest. */
+    void setZoom (float newZoom);
+
+    /** The scale factor the host asks for; the zoom applies on top of it. */
+    void setHostScale (float newHostScale);
+
+    /** The menu of zooms, the current one ticked. */
+    juce::PopupMenu createMenu();
+
+    /** Where the choice is kept, and the zoom stored there (100 % when none is). */
+    static juce::File getSettingsFile();
+    static float getStoredZoom();
+
+    /** Keeps the choice in another file from now on (for tests); an empty file restores the default. */
+    static void useSettingsFile (const juce::File& file);
+
+private:
+    void mouseDown (const juce::MouseEvent& e) override;
+    void apply();
+
+    juce::AudioProcessorEditor& editor;
+    juce::Component& background;
+    float zoom = 1.0f;
+    float hostScale = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorZoom)
+};

@@ -1,0 +1,126 @@
+#include "tests/support/EditorFixture.h"
+
+using namespace delvox::test;
+
+namespace
+{
+struct ReadoutCase
+{
+    const char* id;
+    double value;
+    const char* text;
+};
+
+const ReadoutCase readoutCases[] = {
+    { ParameterIds::preGain, 5.5, "5.5" },
+    { ParameterIds::preGain, 0.0, "0.0" },
+    { ParameterIds::preGain, 11.0, "11.0" },
+    { ParameterIds::preGain, 3.04, "3.0" },
+    { ParameterIds::postGain, -6.5, "-6.5 dB" },
+    { ParameterIds::postGain, 0.0, "0.0 dB" },
+    { ParameterIds::postGain, -0.01, "0.0 dB" },
+    { ParameterIds::postGain, -20.0, "-20.0 dB" },
+    { ParameterIds::hiCut, 12000.0, "12.0 kHz" },
+    { ParameterIds::hiCut, 20000.0, "20.0 kHz" },
+    { ParameterIds::hiCut, 999.7, "1.0 kHz" },
+    { ParameterIds::lowCut, 850.0, "850 Hz" },
+    { ParameterIds::lowCut, 20.0, "20 Hz" },
+    { ParameterIds::lowCut, 1234.0, "1.2 kHz" },
+    { ParameterIds::mix, 64.0, "64 %" },
+    { ParameterIds::mix, 0.0, "0 %" },
+    { ParameterIds::mix, 99.6, "100 %" },
+};
+
+juce::MouseEvent mouseOn (juce::Component& component, juce::ModifierKeys mods = {})
+{
+    const auto centre = component.getLocalBounds().toFloat().getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1, false };
+}
+
+// The read-out is the editor's last child.
+ValueReadout& readoutOf (juce::AudioProcessorEditor& editor)
+{
+    return dynamic_cast<ValueReadout&> (*editor.getChildComponent (editor.getNumChildComponents() - 1));
+}
+} // namespace
+
+TEST (ValueReadoutText, ShowsEachParameterInItsUnit)
+{
+    for (const auto& c : readoutCases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
+        EXPECT_EQ (valueReadoutText (c.id, c.value), c.text);
+    }
+}
+
+using ValueReadoutInEditor = EditorFixture;
+
+TEST_F (ValueReadoutInEditor, DragShowsTheDraggedKnobsValueAndFollowsIt)
+{
+    setParameter (processor, "link", 0.0f);
+    auto editor = openEditor();
+    EditorView view (*editor);
+    auto& readout = readoutOf (*editor);
+    EXPECT_FALSE (readout.isVisible());
+    bool takesClicks = true, childrenTakeClicks = true;
+    readout.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_FALSE (takesClicks);
+
+    const char* texts[] = { "0.0", "0.0 dB", "20.0 kHz", "20 Hz", "100 %" };
+    for (int index = 0; index < 5; ++index)
+    {
+        SCOPED_TRACE (ParameterIds::all[index]);
+        auto& knob = view.slider (index);
+        const auto pressed = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+        readout.mouseDown (mouseOn (knob, pressed));
+        ASSERT_EQ (readout.getShownKnob(), &knob);
+        EXPECT_EQ (readout.getText(), texts[index]);
+
+        // The bubble sits inside the editor, beside the knob, above everything else.
+        EXPECT_EQ (readout.getParentComponent(), editor.get());
+        EXPECT_TRUE (editor->getLocalBounds().contains (readout.getBounds()));
+        EXPECT_FALSE (readout.getBounds().contains (knob.getBounds().getCentre()));
+
+        // A drag moves the value and the text follows; leaving the knob mid-drag keeps it.
+        knob.setValue (knob.proportionOfLengthToValue (0.64), juce::sendNotificationSync);
+        EXPECT_EQ (readout.getText(), valueReadoutText (ParameterIds::all[index], knob.getValue()));
+        readout.mouseExit (mouseOn (knob, pressed));
+        EXPECT_TRUE (readout.isVisible());
+
+        // Released away from the knob: gone.
+        readout.mouseUp (mouseOn (knob));
+        EXPECT_FALSE (readout.isVisible());
+    }
+}
+
+TEST_F (ValueReadoutInEditor, HoverShowsTheValueAfterAMomentAndLeavingHidesIt)
+{
+    setParameter (processor, "mix", 64.0f);
+    auto editor = openEditor();
+    EditorView view (*editor);
+    auto& readout = readoutOf (*editor);
+    auto& mix = view.slider (4);
+
+    readout.mouseEnter (mouseOn (mix));
+    pumpMessages (ValueReadout::hoverDelayMilliseconds / 4);
+    EXPECT_FALSE (readout.isVisible()) << "shown before the mouse rested";
+    pumpMessages (ValueReadout::hoverDelayMilliseconds * 2);
+    ASSERT_EQ (readout.getShownKnob(), &mix);
+    EXPECT_EQ (readout.getText(), "64 %");
+
+    // Another knob's value changing (the link moving the output) leaves this text alone.
+    view.output().setValue (-6.5, juce::sendNotificationSync);
+    EXPECT_EQ (readout.getText(), "64 %");
+
+    readout.mouseExit (mouseOn (mix));
+    EXPECT_FALSE (readout.isVisible());
+
+    // Leaving before the moment is up shows nothing.
+    readout.mouseEnter (mouseOn (view.drive()));
+    readout.mouseExit (mouseOn (view.drive()));
+    pumpMessages (ValueReadout::hoverDelayMilliseconds * 2);
+    EXPECT_FALSE (readout.isVisible());
+}

@@ -1,0 +1,62 @@
+# Sourced by the end-to-end tests of the real application ($app): a virtual display of its own, a
+# temporary HOME, and helpers that start the application, check its window and close it through
+# its close button. A script that starts more processes defines stop_test_processes, which the
+# exit trap calls first, also on failure.
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    if declare -F stop_test_processes > /dev/null; then stop_test_processes || true; fi
+    [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+export HOME="$work/home"
+# No JACK server answers to this name unless the test starts one, whatever runs on the machine.
+export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"
+mkdir -p "$HOME"
+settings="$HOME/.config/Delvox.settings"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Starts the application, checks its window and that it keeps running; leaves app_pid and the
+# window geometry (X Y WIDTH HEIGHT).
+start_app() {
+    "$app" > "$work/app.log" 2>&1 &
+    app_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window="$(xdotool search --onlyvisible --name '^Delvox$' 2> /dev/null | head -1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2> /dev/null || fail "application ended at start: $(cat "$work/app.log")"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window titled Delvox"
+    sleep 2
+    kill -0 "$app_pid" 2> /dev/null || fail "application did not keep running"
+    window_geometry
+}
+
+# Reads the window's geometry again (X Y WIDTH HEIGHT).
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# JUCE draws this window's title bar itself; its close button is the right-most one in it.
+close_app() {
+    xdotool mousemove $((X + WIDTH - 16)) $((Y + 13)) click 1
+    local status=0
+    for _ in $(seq 100); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2> /dev/null && fail "application still running after its close button was clicked"
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ -f "$settings" ] || fail "no settings file"
+}
