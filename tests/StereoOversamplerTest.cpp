@@ -119,6 +119,11 @@ std::string describe (const Case& c)
          + (c.resetMidStream ? ", reset in mid-stream" : "") + (c.flushDenormals ? "" : ", denormals kept");
 }
 
+void PrintTo (const Case& c, std::ostream* stream)
+{
+    *stream << describe (c);
+}
+
 std::vector<Case> makeCases()
 {
     std::vector<Case> cases;
