@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "engine/StereoOversampler.h"
 #include "harness/Host.h"
 
 namespace
@@ -63,11 +64,10 @@ void processBlockSilentTail (benchmark::State& state)
     }
 }
 
-template <bool withTanh>
-void oversamplingStage (benchmark::State& state)
+// Runs process on a copy of the same stereo block each iteration, with denormals flushed.
+template <typename Process>
+void runOnBlock (benchmark::State& state, Process&& process)
 {
-    juce::dsp::Oversampling<float> oversampling (channels, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampling.initProcessing (blockSize);
     const auto input = makeInput (0.5f);
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::ScopedNoDenormals noDenormals;
@@ -75,6 +75,19 @@ void oversamplingStage (benchmark::State& state)
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+
+template <bool withTanh>
+void oversamplingStage (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampling (channels, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampling.initProcessing (blockSize);
+
+    runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
+    {
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = oversampling.processSamplesUp (block);
         if constexpr (withTanh)
@@ -85,8 +98,20 @@ void oversamplingStage (benchmark::State& state)
                     data[i] = std::tanh (data[i]);
             }
         oversampling.processSamplesDown (block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    });
+}
+
+// delvox::StereoOversampler, the one the chain runs, on the same input as oversamplingOnly.
+void stereoOversamplerStage (benchmark::State& state)
+{
+    delvox::StereoOversampler oversampler;
+    oversampler.prepare (blockSize);
+
+    runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
+    {
+        oversampler.processUp (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
+        oversampler.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+    });
 }
 
 // Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
@@ -108,13 +133,16 @@ public:
         ConsoleReporter::Finalize();
         const auto ns = [this] (const char* name) { return nsPerBlock[name] / blockSize; };
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
+        const double own = ns ("stereoOversamplerOnly");
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
         std::printf ("  whole chain             %8.1f ns per frame\n", chain);
         std::printf ("  oversampled std::tanh   %8.1f ns per frame (reference)\n", reference);
-        std::printf ("  oversampling alone      %8.1f ns per frame (floor)\n", floor);
+        std::printf ("  JUCE oversampling       %8.1f ns per frame (floor)\n", floor);
+        std::printf ("  Delvox oversampling     %8.1f ns per frame\n", own);
         std::printf ("  silent tail             %8.1f ns per frame\n", ns ("processBlockSilentTail"));
-        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f silent_vs_loud=%.3f (target: chain_vs_reference <= 0.70)\n",
+        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f silent_vs_loud=%.3f (target: chain_vs_reference <= 0.25)\n",
                      chain / reference, chain / floor, ns ("processBlockSilentTail") / chain);
+        std::printf ("RESULT oversampler_vs_juce=%.3f (target: <= 0.20)\n", own / floor);
     }
 
 private:
@@ -126,6 +154,7 @@ BENCHMARK (processBlockLoud)->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (processBlockSilentTail)->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
 
 int main (int argc, char** argv)
 {

@@ -1,0 +1,497 @@
+#include "engine/StereoOversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+// SSE2 on every x86-64 target (and 32-bit x86 built for it); plain floats elsewhere. Both do the
+// same IEEE operations lane by lane, so they give the same results. This file is built without
+// floating-point contraction (see CMakeLists.txt), like JUCE's own loops on the x86-64 baseline.
+#if ! defined (DELVOX_OVERSAMPLER_SCALAR) \
+    && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define DELVOX_OVERSAMPLER_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define DELVOX_OVERSAMPLER_SSE2 0
+#endif
+
+namespace delvox
+{
+namespace
+{
+//==============================================================================
+// Four float lanes. Within a 2x stage the lanes are: direct path left, direct path right, delayed
+// path left, delayed path right. A pair of consecutive samples of an interleaved stereo stream,
+// (left t, right t, left t+1, right t+1), has the same layout: the direct path takes the even
+// sample, the delayed path the odd one.
+#if DELVOX_OVERSAMPLER_SSE2
+using Vec = __m128;
+
+inline Vec load (const float* p) noexcept              { return _mm_loadu_ps (p); }
+inline void store (float* p, Vec v) noexcept           { _mm_storeu_ps (p, v); }
+inline Vec add (Vec a, Vec b) noexcept                 { return _mm_add_ps (a, b); }
+inline Vec sub (Vec a, Vec b) noexcept                 { return _mm_sub_ps (a, b); }
+inline Vec mul (Vec a, Vec b) noexcept                 { return _mm_mul_ps (a, b); }
+inline Vec broadcast (float x) noexcept                { return _mm_set1_ps (x); }
+
+// (a0, a1, b0, b1)
+inline Vec lowHalves (Vec a, Vec b) noexcept           { return _mm_movelh_ps (a, b); }
+// (a2, a3, b2, b3)
+inline Vec highHalves (Vec a, Vec b) noexcept          { return _mm_movehl_ps (b, a); }
+// (a0, a1, b2, b3)
+inline Vec lowThenHigh (Vec a, Vec b) noexcept         { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
+
+// (left, right, left, right)
+inline Vec frame (float left, float right) noexcept
+{
+    const auto pair = _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
+    return _mm_movelh_ps (pair, pair);
+}
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    _mm_store_ss (left, v);
+    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
+inline Vec snapToZero (Vec v) noexcept
+{
+    const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
+    return _mm_and_ps (v, keep);
+}
+#else
+struct Vec
+{
+    float lane[4];
+};
+
+template <typename Op>
+inline Vec lanewise (Vec a, Vec b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
+}
+
+inline Vec load (const float* p) noexcept              { return { { p[0], p[1], p[2], p[3] } }; }
+inline void store (float* p, Vec v) noexcept           { std::copy (v.lane, v.lane + 4, p); }
+inline Vec add (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x + y; }); }
+inline Vec sub (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x - y; }); }
+inline Vec mul (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x * y; }); }
+inline Vec broadcast (float x) noexcept                { return { { x, x, x, x } }; }
+inline Vec lowHalves (Vec a, Vec b) noexcept           { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
+inline Vec highHalves (Vec a, Vec b) noexcept          { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
+inline Vec lowThenHigh (Vec a, Vec b) noexcept         { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
+inline Vec frame (float left, float right) noexcept    { return { { left, right, left, right } }; }
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    *left = v.lane[0];
+    *right = v.lane[1];
+}
+
+inline Vec snapToZero (Vec v) noexcept
+{
+    for (auto& x : v.lane)
+        if (! (x < -1.0e-8f || x > 1.0e-8f))
+            x = 0.0f;
+
+    return v;
+}
+#endif
+
+//==============================================================================
+// One 2x stage: a cascade of first-order allpass sections out = a * in + s, s = in - a * out, the
+// direct path's in lanes 0-1 and the delayed path's in lanes 2-3. When the delayed path has one
+// section fewer, the last vector's coefficient is 0 in lanes 2-3 and the delayed path's output is
+// taken before it.
+template <int directSections, int delayedSections>
+struct Stage
+{
+    static_assert (delayedSections == directSections || delayedSections == directSections - 1);
+    static constexpr size_t numVectors = (size_t) directSections;
+    static constexpr size_t lastDelayedVector = (size_t) delayedSections - 1;
+
+    struct Output
+    {
+        Vec direct, delayed; // lanes 0-1 and 2-3 are the paths' outputs
+    };
+
+    Vec a[numVectors], s[numVectors];
+
+    Stage (const float* coefficients, const float* states) noexcept
+    {
+        for (size_t n = 0; n < numVectors; ++n)
+        {
+            a[n] = load (coefficients + 4 * n);
+            s[n] = load (states + 4 * n);
+        }
+    }
+
+    // JUCE snaps the states after each call.
+    void saveSnapped (float* states) const noexcept
+    {
+        for (size_t n = 0; n < numVectors; ++n)
+            store (states + 4 * n, snapToZero (s[n]));
+    }
+
+    Output run (Vec in) noexcept
+    {
+        Output result {};
+
+        for (size_t n = 0; n < numVectors; ++n)
+        {
+            const auto out = add (mul (a[n], in), s[n]);
+            s[n] = sub (in, mul (a[n], out));
+            in = out;
+
+            if (n == lastDelayedVector)
+                result.delayed = out;
+        }
+
+        result.direct = in;
+        return result;
+    }
+
+    // Upsampling: the even output in the direct lanes, the odd one in the delayed lanes.
+    Vec runToPair (Vec in) noexcept
+    {
+        const auto out = run (in);
+
+        if constexpr (directSections == delayedSections)
+            return out.direct;
+        else
+            return lowThenHigh (out.direct, out.delayed);
+    }
+};
+
+// Allpass sections per 2x stage in JUCE's design for maximum quality, from the host rate up.
+constexpr int upSections[] = { 7, 5, 4, 4 };
+constexpr int downSections[] = { 6, 4, 3, 3 };
+
+template <int numSections>
+using StageWith = Stage<numSections - numSections / 2, numSections / 2>;
+
+constexpr size_t vectorOffset (const int* sections, int stage)
+{
+    size_t offset = 0;
+    for (int n = 0; n < stage; ++n)
+        offset += (size_t) (sections[n] - sections[n] / 2);
+    return 4 * offset;
+}
+
+// The four 2x stages of one direction, numbered from the host rate up, loaded from the object's
+// arrays.
+template <const int* sections>
+struct Stages
+{
+    Stages (const float* coefficients, const float* states) noexcept
+        : stage0 (coefficients + vectorOffset (sections, 0), states + vectorOffset (sections, 0)),
+          stage1 (coefficients + vectorOffset (sections, 1), states + vectorOffset (sections, 1)),
+          stage2 (coefficients + vectorOffset (sections, 2), states + vectorOffset (sections, 2)),
+          stage3 (coefficients + vectorOffset (sections, 3), states + vectorOffset (sections, 3))
+    {
+    }
+
+    // JUCE snaps each stage's states once it has run over the block, empty blocks included.
+    void saveSnapped (float* states) const noexcept
+    {
+        stage0.saveSnapped (states + vectorOffset (sections, 0));
+        stage1.saveSnapped (states + vectorOffset (sections, 1));
+        stage2.saveSnapped (states + vectorOffset (sections, 2));
+        stage3.saveSnapped (states + vectorOffset (sections, 3));
+    }
+
+    StageWith<sections[0]> stage0;
+    StageWith<sections[1]> stage1;
+    StageWith<sections[2]> stage2;
+    StageWith<sections[3]> stage3;
+};
+
+// Upsampling by one stage: one input frame (left, right, left, right) in, the two output frames
+// out in the same form, ready for the next stage.
+template <typename StageType>
+inline void upsampleBy2 (StageType& stage, Vec in, Vec& even, Vec& odd) noexcept
+{
+    const auto out = stage.run (in);
+    even = lowHalves (out.direct, out.direct);
+    odd = highHalves (out.delayed, out.delayed);
+}
+
+// Downsampling by one stage: two interleaved input pairs in, one interleaved output pair out.
+// Each output sample is (previous delayed-path output + direct-path output) * 0.5.
+template <typename StageType>
+inline Vec downsampleBy2 (StageType& stage, Vec& delayed, Vec first, Vec second) noexcept
+{
+    const auto a = stage.run (first);
+    const auto b = stage.run (second);
+    const auto sum = add (highHalves (delayed, a.delayed), lowHalves (a.direct, b.direct));
+    delayed = b.delayed;
+    return mul (sum, broadcast (0.5f));
+}
+
+// Runs front (i, x) for each frame i and back (x, i) on its result one frame later, so that each
+// loop pass holds two independent dependency chains.
+template <size_t numCarried, typename Front, typename Back>
+inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
+{
+    if (numSamples == 0)
+        return;
+
+    Vec carried[numCarried];
+    front (size_t { 0 }, carried);
+
+    for (size_t i = 1; i < numSamples; ++i)
+    {
+        Vec next[numCarried];
+        front (i, next);
+        back (carried, i - 1);
+        std::copy (next, next + numCarried, carried);
+    }
+
+    back (carried, numSamples - 1);
+}
+
+//==============================================================================
+// The equivalent transfer function of a polyphase structure, to measure its phase delay, as
+// juce::dsp::Oversampling computes it.
+juce::dsp::IIR::Coefficients<float> getTransferFunction (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+{
+    using Polynomial = juce::dsp::Polynomial<float>;
+    constexpr auto one = 1.0f;
+
+    const auto pathPolynomials = [] (juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>& path, Polynomial& numerator, Polynomial& denominator)
+    {
+        for (auto* section : path)
+        {
+            auto coeffs = section->getRawCoefficients();
+
+            if (section->getFilterOrder() == 1)
+            {
+                numerator   = numerator  .getProductWith (Polynomial ({ coeffs[0], coeffs[1] }));
+                denominator = denominator.getProductWith (Polynomial ({ one,       coeffs[2] }));
+            }
+            else
+            {
+                numerator   = numerator  .getProductWith (Polynomial ({ coeffs[0], coeffs[1], coeffs[2] }));
+                denominator = denominator.getProductWith (Polynomial ({ one,       coeffs[3], coeffs[4] }));
+            }
+        }
+    };
+
+    Polynomial numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
+    pathPolynomials (structure.directPath, numerator1, denominator1);
+    pathPolynomials (structure.delayedPath, numerator2, denominator2);
+
+    auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
+    auto denominator = denominator1.getProductWith (denominator2);
+
+    juce::dsp::IIR::Coefficients<float> result;
+    result.coefficients.clear();
+    const auto inversion = one / denominator[0];
+
+    for (int i = 0; i <= numerator.getOrder(); ++i)
+        result.coefficients.add (numerator[i] * inversion);
+
+    for (int i = 1; i <= denominator.getOrder(); ++i)
+        result.coefficients.add (denominator[i] * inversion);
+
+    return result;
+}
+
+float getPhaseDelay (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+{
+    const auto phase = getTransferFunction (structure).getPhaseForFrequency (0.0001, 1.0);
+    return static_cast<float> (-phase / (0.0001 * juce::MathConstants<double>::twoPi));
+}
+
+// Copies one stage's coefficients into its vectors; false if the section count is not the expected.
+bool setCoefficients (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure, int expectedSections, float* vectors)
+{
+    const auto directSections = structure.directPath.size();
+    const auto delayedSections = structure.delayedPath.size() - 1; // the first is the plain delay
+
+    if (directSections != expectedSections - expectedSections / 2 || delayedSections != expectedSections / 2)
+        return false;
+
+    for (int n = 0; n < directSections; ++n)
+    {
+        const auto direct = structure.directPath.getObjectPointer (n)->coefficients[0];
+        const auto delayed = n < delayedSections ? structure.delayedPath.getObjectPointer (n + 1)->coefficients[0] : 0.0f;
+        const float lanes[] = { direct, direct, delayed, delayed };
+        std::copy (lanes, lanes + 4, vectors + 4 * n);
+    }
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+bool StereoOversampler::prepare (size_t newMaximumBlockSize)
+{
+    static_assert (vectorOffset (upSections, 4) == std::tuple_size_v<decltype (upCoefficients)>);
+    static_assert (vectorOffset (downSections, 4) == std::tuple_size_v<decltype (downCoefficients)>);
+
+    prepared = false;
+
+    // The design arguments juce::dsp::Oversampling gives each 2x stage for maximum quality, and
+    // the latency it derives from the designs.
+    auto uncompensatedLatency = 0.0f;
+    size_t order = 1;
+
+    for (int n = 0; n < 4; ++n)
+    {
+        const auto transitionWidthUp   = 0.10f * (n == 0 ? 0.5f : 1.0f);
+        const auto transitionWidthDown = 0.12f * (n == 0 ? 0.5f : 1.0f);
+        const auto attenuationUp   = -90.0f + 10.0f * (float) n;
+        const auto attenuationDown = -75.0f + 10.0f * (float) n;
+
+        auto up = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, attenuationUp);
+        auto down = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthDown, attenuationDown);
+
+        if (! setCoefficients (up, upSections[n], upCoefficients.data() + vectorOffset (upSections, n))
+            || ! setCoefficients (down, downSections[n], downCoefficients.data() + vectorOffset (downSections, n)))
+        {
+            jassertfalse; // JUCE's design has changed: the unrolled stages no longer match it
+            return false;
+        }
+
+        auto stageLatency = getPhaseDelay (up);
+        stageLatency += getPhaseDelay (down);
+        order *= 2;
+        uncompensatedLatency += stageLatency / static_cast<float> (order);
+    }
+
+    // The fractional delay that makes the latency whole, and the Thiran allpass that realises it,
+    // as juce::dsp::Oversampling and juce::dsp::DelayLine (8 samples long) compute them.
+    auto fractionalDelay = 1.0f - (uncompensatedLatency - std::floor (uncompensatedLatency));
+
+    if (fractionalDelay == 1.0f)
+        fractionalDelay = 0.0f;
+    else if (fractionalDelay < 0.618f)
+        fractionalDelay += 1.0f;
+
+    const auto delay = juce::jlimit (0.0f, 8.0f, fractionalDelay);
+    const auto delayInt = static_cast<int> (std::floor (delay));
+    const auto delayFrac = delay - static_cast<float> (delayInt);
+
+    // Only the delay of less than a sample, y[n] = x[n-1] + alpha * (x[n] - y[n-1]), is written out.
+    if (! (fractionalDelay > 0.0f && delayInt == 0 && delayFrac != 0.0f))
+    {
+        jassertfalse;
+        return false;
+    }
+
+    const auto alpha = (1 - delayFrac) / (1 + delayFrac);
+    thiranAlpha = { alpha, alpha, alpha, alpha };
+    latency = uncompensatedLatency + fractionalDelay;
+
+    maximumBlockSize = newMaximumBlockSize;
+    upsampled.assign (2 * factor * std::max<size_t> (maximumBlockSize, 1), 0.0f);
+    prepared = true;
+    reset();
+    return true;
+}
+
+void StereoOversampler::reset() noexcept
+{
+    upStates = {};
+    downStates = {};
+    downDelays = {};
+    thiranInput = {};
+    thiranOutput = {};
+    std::fill (upsampled.begin(), upsampled.end(), 0.0f);
+}
+
+float* StereoOversampler::processUp (const float* left, const float* right, size_t numSamples) noexcept
+{
+    jassert (prepared && numSamples <= maximumBlockSize);
+    numSamples = std::min (numSamples, maximumBlockSize);
+
+    Stages<upSections> stages (upCoefficients.data(), upStates.data());
+
+    // Stages 0 to 2 of a frame give the eight inputs of stage 3; stage 3, the longest dependency
+    // chain, runs one frame behind them.
+    const auto front = [&] (size_t i, Vec* x3) noexcept
+    {
+        Vec x1[2], x2[4];
+        upsampleBy2 (stages.stage0, frame (left[i], right[i]), x1[0], x1[1]);
+
+        for (int k = 0; k < 2; ++k)
+            upsampleBy2 (stages.stage1, x1[k], x2[2 * k], x2[2 * k + 1]);
+
+        for (int k = 0; k < 4; ++k)
+            upsampleBy2 (stages.stage2, x2[k], x3[2 * k], x3[2 * k + 1]);
+    };
+
+    const auto back = [&] (const Vec* x3, size_t i) noexcept
+    {
+        auto* out = upsampled.data() + 2 * factor * i;
+
+        for (int k = 0; k < 8; ++k)
+            store (out + 4 * k, stages.stage3.runToPair (x3[k]));
+    };
+
+    runSkewed<8> (numSamples, front, back);
+
+    stages.saveSnapped (upStates.data());
+
+    return upsampled.data();
+}
+
+void StereoOversampler::processDown (float* left, float* right, size_t numSamples) noexcept
+{
+    jassert (prepared && numSamples <= maximumBlockSize);
+    numSamples = std::min (numSamples, maximumBlockSize);
+
+    Stages<downSections> stages (downCoefficients.data(), downStates.data());
+
+    Vec delayed[4];
+    for (size_t n = 0; n < 4; ++n)
+        delayed[n] = load (downDelays.data() + 4 * n);
+
+    const auto alpha = load (thiranAlpha.data());
+    auto previousInput = load (thiranInput.data());
+    auto previousOutput = load (thiranOutput.data());
+    // Stage 3, the longest dependency chain, runs one frame ahead of the others.
+    const auto front = [&] (size_t i, Vec* x2) noexcept
+    {
+        const auto* in = upsampled.data() + 2 * factor * i;
+
+        for (int k = 0; k < 4; ++k)
+            x2[k] = downsampleBy2 (stages.stage3, delayed[3], load (in + 8 * k), load (in + 8 * k + 4));
+    };
+
+    const auto back = [&] (const Vec* x2, size_t i) noexcept
+    {
+        Vec x1[2];
+        for (int k = 0; k < 2; ++k)
+            x1[k] = downsampleBy2 (stages.stage2, delayed[2], x2[2 * k], x2[2 * k + 1]);
+
+        const auto x0 = downsampleBy2 (stages.stage1, delayed[1], x1[0], x1[1]);
+
+        // The last stage takes one pair per frame; the output frame is in lanes 0-1.
+        const auto last = stages.stage0.run (x0);
+        const auto y = mul (add (highHalves (delayed[0], delayed[0]), last.direct), broadcast (0.5f));
+        delayed[0] = last.delayed;
+
+        const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
+        previousInput = y;
+        previousOutput = output;
+
+        storeFrame (left + i, right + i, output);
+    };
+
+    runSkewed<4> (numSamples, front, back);
+
+    // Only the allpass states are snapped, not the delayed-path outputs or the Thiran delay.
+    stages.saveSnapped (downStates.data());
+
+    for (size_t n = 0; n < 4; ++n)
+        store (downDelays.data() + 4 * n, delayed[n]);
+
+    store (thiranInput.data(), previousInput);
+    store (thiranOutput.data(), previousOutput);
+}
+
+} // namespace delvox
