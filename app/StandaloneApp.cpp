@@ -18,11 +18,11 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #else
+#else
         options.folderName = "";
-       #endif
+#endif
         appProperties.setStorageParameters (options);
     }
 
@@ -60,10 +60,9 @@ public:
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
             juce::Timer::callAfterDelay (100, []
-            {
+                                         {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+                    app->systemRequestedQuit(); });
         }
         else
         {

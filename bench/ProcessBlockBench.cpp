@@ -87,7 +87,7 @@ void oversamplingStage (benchmark::State& state)
     oversampling.initProcessing (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
-    {
+                {
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = oversampling.processSamplesUp (block);
         if constexpr (withTanh)
@@ -97,8 +97,7 @@ void oversamplingStage (benchmark::State& state)
                 for (size_t i = 0; i < up.getNumSamples(); ++i)
                     data[i] = std::tanh (data[i]);
             }
-        oversampling.processSamplesDown (block);
-    });
+        oversampling.processSamplesDown (block); });
 }
 
 // delvox::StereoOversampler, the one the chain runs, on the same input as oversamplingOnly.
@@ -108,10 +107,9 @@ void stereoOversamplerStage (benchmark::State& state)
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
-    {
+                {
         oversampler.processUp (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
-        oversampler.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
-    });
+        oversampler.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize); });
 }
 
 // Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
@@ -125,13 +123,14 @@ public:
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 nsPerBlock[run.run_name.function_name] = run.GetAdjustedCPUTime()
-                                                         * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+                                                       * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto ns = [this] (const char* name) { return nsPerBlock[name] / blockSize; };
+        const auto ns = [this] (const char* name)
+        { return nsPerBlock[name] / blockSize; };
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
         const double own = ns ("stereoOversamplerOnly");
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);

@@ -57,7 +57,8 @@ void write (const juce::XmlElement& xml, juce::MemoryBlock& destination)
 
 Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
 {
-    const auto refuse = [] (const juce::String& problem) { return Reading { nullptr, problem }; };
+    const auto refuse = [] (const juce::String& problem)
+    { return Reading { nullptr, problem }; };
 
     if (data == nullptr || sizeInBytes <= 8)
         return refuse ("it holds " + juce::String ((juce::int64) (data == nullptr ? 0 : sizeInBytes))

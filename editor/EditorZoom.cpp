@@ -29,7 +29,9 @@ float nearestZoom (float value)
 } // namespace
 
 EditorZoom::EditorZoom (juce::AudioProcessorEditor& e, juce::Component& b)
-    : editor (e), background (b), zoom (getStoredZoom())
+    : editor (e),
+      background (b),
+      zoom (getStoredZoom())
 {
     background.addMouseListener (this, false);
     apply();
@@ -95,10 +97,9 @@ juce::PopupMenu EditorZoom::createMenu()
     juce::Component::SafePointer<juce::Component> alive (&background);
     for (auto z : zooms)
         menu.addItem (juce::String (juce::roundToInt (z * 100.0f)) + " %", true, z == zoom, [this, alive, z]
-        {
+                      {
             if (alive != nullptr)
-                setZoom (z);
-        });
+                setZoom (z); });
     return menu;
 }
 

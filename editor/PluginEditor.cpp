@@ -30,7 +30,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     for (auto* slider : { &postGainSlider, &hiCutSlider, &lowCutSlider, &mixSlider })
         slider->setLookAndFeel (&knobLookAndFeel);
 
-    linkButton.onClick = [this] { applyLinkToOutput(); };
+    linkButton.onClick = [this]
+    { applyLinkToOutput(); };
 
     // The dial turns 30 degrees per unit of drive, so the numeral under the index mark is the drive.
     preGainSlider.setRotaryParameters (0.0f, 11.0f * juce::MathConstants<float>::pi / 6.0f, true);
@@ -79,8 +80,11 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     linkButton.setWantsKeyboardFocus (false);
 
     const std::pair<juce::Slider*, const char*> readouts[] = {
-        { &preGainSlider, ParameterIds::preGain }, { &postGainSlider, ParameterIds::postGain },
-        { &hiCutSlider, ParameterIds::hiCut }, { &lowCutSlider, ParameterIds::lowCut }, { &mixSlider, ParameterIds::mix },
+        { &preGainSlider, ParameterIds::preGain },
+        { &postGainSlider, ParameterIds::postGain },
+        { &hiCutSlider, ParameterIds::hiCut },
+        { &lowCutSlider, ParameterIds::lowCut },
+        { &mixSlider, ParameterIds::mix },
     };
     for (auto [knob, id] : readouts)
         valueReadout.follow (*knob, id);

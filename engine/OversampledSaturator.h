@@ -83,7 +83,6 @@ public:
     bool runsStereoOversampler() const noexcept { return activeOversampler == 1 && useStereoOversampler; }
 
 private:
-
     static constexpr size_t factorAsPowerOfTwo = 4;
 
     static juce::dsp::Oversampling<float> makeOversampler (size_t numChannels)

@@ -8,8 +8,8 @@
 // SSE2 on every x86-64 target (and 32-bit x86 built for it); plain floats elsewhere. Both do the
 // same IEEE operations lane by lane, so they give the same results. This file is built without
 // floating-point contraction (see CMakeLists.txt), like JUCE's own loops on the x86-64 baseline.
-#if ! defined (DELVOX_OVERSAMPLER_SCALAR) \
-    && (defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2))
+#if ! defined(DELVOX_OVERSAMPLER_SCALAR) \
+    && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
  #define DELVOX_OVERSAMPLER_SSE2 1
  #include <emmintrin.h>
 #else
@@ -28,19 +28,19 @@ namespace
 #if DELVOX_OVERSAMPLER_SSE2
 using Vec = __m128;
 
-inline Vec load (const float* p) noexcept              { return _mm_loadu_ps (p); }
-inline void store (float* p, Vec v) noexcept           { _mm_storeu_ps (p, v); }
-inline Vec add (Vec a, Vec b) noexcept                 { return _mm_add_ps (a, b); }
-inline Vec sub (Vec a, Vec b) noexcept                 { return _mm_sub_ps (a, b); }
-inline Vec mul (Vec a, Vec b) noexcept                 { return _mm_mul_ps (a, b); }
-inline Vec broadcast (float x) noexcept                { return _mm_set1_ps (x); }
+inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
+inline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
+inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
+inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
+inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+inline Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
 
 // (a0, a1, b0, b1)
-inline Vec lowHalves (Vec a, Vec b) noexcept           { return _mm_movelh_ps (a, b); }
+inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
 // (a2, a3, b2, b3)
-inline Vec highHalves (Vec a, Vec b) noexcept          { return _mm_movehl_ps (b, a); }
+inline Vec highHalves (Vec a, Vec b) noexcept { return _mm_movehl_ps (b, a); }
 // (a0, a1, b2, b3)
-inline Vec lowThenHigh (Vec a, Vec b) noexcept         { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
+inline Vec lowThenHigh (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
 
 // (left, right, left, right)
 inline Vec frame (float left, float right) noexcept
@@ -73,16 +73,28 @@ inline Vec lanewise (Vec a, Vec b, Op op) noexcept
     return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
 }
 
-inline Vec load (const float* p) noexcept              { return { { p[0], p[1], p[2], p[3] } }; }
-inline void store (float* p, Vec v) noexcept           { std::copy (v.lane, v.lane + 4, p); }
-inline Vec add (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x + y; }); }
-inline Vec sub (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x - y; }); }
-inline Vec mul (Vec a, Vec b) noexcept                 { return lanewise (a, b, [] (float x, float y) { return x * y; }); }
-inline Vec broadcast (float x) noexcept                { return { { x, x, x, x } }; }
-inline Vec lowHalves (Vec a, Vec b) noexcept           { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
-inline Vec highHalves (Vec a, Vec b) noexcept          { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
-inline Vec lowThenHigh (Vec a, Vec b) noexcept         { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
-inline Vec frame (float left, float right) noexcept    { return { { left, right, left, right } }; }
+inline Vec load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+inline void store (float* p, Vec v) noexcept { std::copy (v.lane, v.lane + 4, p); }
+inline Vec add (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x + y; });
+}
+inline Vec sub (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x - y; });
+}
+inline Vec mul (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x * y; });
+}
+inline Vec broadcast (float x) noexcept { return { { x, x, x, x } }; }
+inline Vec lowHalves (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
+inline Vec highHalves (Vec a, Vec b) noexcept { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
+inline Vec lowThenHigh (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
+inline Vec frame (float left, float right) noexcept { return { { left, right, left, right } }; }
 
 inline void storeFrame (float* left, float* right, Vec v) noexcept
 {
@@ -268,13 +280,13 @@ juce::dsp::IIR::Coefficients<float> getTransferFunction (juce::dsp::FilterDesign
 
             if (section->getFilterOrder() == 1)
             {
-                numerator   = numerator  .getProductWith (Polynomial ({ coeffs[0], coeffs[1] }));
-                denominator = denominator.getProductWith (Polynomial ({ one,       coeffs[2] }));
+                numerator = numerator.getProductWith (Polynomial ({ coeffs[0], coeffs[1] }));
+                denominator = denominator.getProductWith (Polynomial ({ one, coeffs[2] }));
             }
             else
             {
-                numerator   = numerator  .getProductWith (Polynomial ({ coeffs[0], coeffs[1], coeffs[2] }));
-                denominator = denominator.getProductWith (Polynomial ({ one,       coeffs[3], coeffs[4] }));
+                numerator = numerator.getProductWith (Polynomial ({ coeffs[0], coeffs[1], coeffs[2] }));
+                denominator = denominator.getProductWith (Polynomial ({ one, coeffs[3], coeffs[4] }));
             }
         }
     };
@@ -341,9 +353,9 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
 
     for (int n = 0; n < 4; ++n)
     {
-        const auto transitionWidthUp   = 0.10f * (n == 0 ? 0.5f : 1.0f);
+        const auto transitionWidthUp = 0.10f * (n == 0 ? 0.5f : 1.0f);
         const auto transitionWidthDown = 0.12f * (n == 0 ? 0.5f : 1.0f);
-        const auto attenuationUp   = -90.0f + 10.0f * (float) n;
+        const auto attenuationUp = -90.0f + 10.0f * (float) n;
         const auto attenuationDown = -75.0f + 10.0f * (float) n;
 
         auto up = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, attenuationUp);

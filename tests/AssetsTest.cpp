@@ -19,7 +19,7 @@ struct Asset
 
 TEST (Assets, EveryPictureDecodesToItsSizeAndFormat)
 {
-    const std::vector<Asset> assets{
+    const std::vector<Asset> assets {
         { "background", BinaryData::background_png, BinaryData::background_pngSize, 572, 1032, juce::Image::RGB },
         { "delvo_knob", BinaryData::delvo_knob_png, BinaryData::delvo_knob_pngSize, 321, 322, juce::Image::ARGB },
         { "knob", BinaryData::knob_png, BinaryData::knob_pngSize, 153, 153, juce::Image::ARGB },
@@ -73,7 +73,7 @@ float bilinearBrightness (const juce::Image& image, float x, float y)
     const auto at = [&] (int px, int py)
     { return image.getPixelAt (px, py).getPerceivedBrightness(); };
     return (1 - fy) * ((1 - fx) * at (x0, y0) + fx * at (x0 + 1, y0))
-           + fy * ((1 - fx) * at (x0, y0 + 1) + fx * at (x0 + 1, y0 + 1));
+         + fy * ((1 - fx) * at (x0, y0 + 1) + fx * at (x0 + 1, y0 + 1));
 }
 
 // Mean difference between the window at 12 o'clock of the rendered dial and the unrotated

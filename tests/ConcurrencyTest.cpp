@@ -19,7 +19,7 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
     std::atomic<long> blocks { 0 }, badSamples { 0 };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         std::uint32_t seed = 1;
@@ -37,8 +37,7 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
                     if (! std::isfinite (buffer.getSample (channel, i)))
                         badSamples.fetch_add (1);
             blocks.fetch_add (1);
-        }
-    });
+        } });
 
     using namespace delvox::test::state;
     const std::string states[] = {

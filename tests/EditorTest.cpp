@@ -15,8 +15,7 @@ juce::MouseEvent mouseOn (juce::Component& component, juce::Point<float> offset,
 {
     const auto centre = component.getLocalBounds().toFloat().getCentre();
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre + offset, {}, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre + offset, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, clicks, false };
 }
 
 juce::MouseEvent doubleClickOn (juce::Component& component) { return mouseOn (component, {}, 2); }
@@ -181,7 +180,11 @@ TEST_F (Editor, LinkCouplesTheOutputToTheDrive)
     auto editor = openEditor();
     EditorView view (*editor);
 
-    const struct { float drive; float output; } law[] = { { 0.0f, 0.0f }, { 11.0f, -20.0f }, { 5.5f, -13.2f }, { 1.0f, -4.7f } };
+    const struct
+    {
+        float drive;
+        float output;
+    } law[] = { { 0.0f, 0.0f }, { 11.0f, -20.0f }, { 5.5f, -13.2f }, { 1.0f, -4.7f } };
     for (const auto& row : law)
     {
         SCOPED_TRACE (row.drive);
@@ -335,10 +338,14 @@ TEST_F (Editor, LinkedOutputMovesAreGestures)
         bool link;
         std::function<void()> move;
     } rows[] = {
-        { "drive dragged, link on", true, [&] { dragUp (view.drive(), 120); } },
-        { "drive dragged, link off", false, [&] { dragUp (view.drive(), 120); } },
-        { "drive double-clicked, link on", true, [&] { view.drive().mouseDoubleClick (doubleClickOn (view.drive())); } },
-        { "drive moved by the host, link on", true, [&] { setParameter (processor, "PRE-GAIN", 8.8f); } },
+        { "drive dragged, link on", true, [&]
+          { dragUp (view.drive(), 120); } },
+        { "drive dragged, link off", false, [&]
+          { dragUp (view.drive(), 120); } },
+        { "drive double-clicked, link on", true, [&]
+          { view.drive().mouseDoubleClick (doubleClickOn (view.drive())); } },
+        { "drive moved by the host, link on", true, [&]
+          { setParameter (processor, "PRE-GAIN", 8.8f); } },
     };
 
     for (const auto& row : rows)

@@ -39,12 +39,9 @@ struct ZoomCase
 
 // Every child where the window shows it, in its pixels.
 const ZoomCase zoomCases[] = {
-    { 1.0f, { 0, 0, 286, 516 }, { 53, 143, 180, 180 }, { 193, 352, 100, 100 }, { 193, 53, 100, 100 },
-      { -7, 53, 100, 100 }, { -7, 352, 100, 100 }, { 105, 380, 76, 76 }, { 0, 468, 286, 48 }, { 0, 0, 286, 60 } },
-    { 1.5f, { 0, 0, 429, 774 }, { 79.5f, 214.5f, 270, 270 }, { 289.5f, 528, 150, 150 }, { 289.5f, 79.5f, 150, 150 },
-      { -10.5f, 79.5f, 150, 150 }, { -10.5f, 528, 150, 150 }, { 157.5f, 570, 114, 114 }, { 0, 702, 429, 72 }, { 0, 0, 429, 90 } },
-    { 2.0f, { 0, 0, 572, 1032 }, { 106, 286, 360, 360 }, { 386, 704, 200, 200 }, { 386, 106, 200, 200 },
-      { -14, 106, 200, 200 }, { -14, 704, 200, 200 }, { 210, 760, 152, 152 }, { 0, 936, 572, 96 }, { 0, 0, 572, 120 } },
+    { 1.0f, { 0, 0, 286, 516 }, { 53, 143, 180, 180 }, { 193, 352, 100, 100 }, { 193, 53, 100, 100 }, { -7, 53, 100, 100 }, { -7, 352, 100, 100 }, { 105, 380, 76, 76 }, { 0, 468, 286, 48 }, { 0, 0, 286, 60 } },
+    { 1.5f, { 0, 0, 429, 774 }, { 79.5f, 214.5f, 270, 270 }, { 289.5f, 528, 150, 150 }, { 289.5f, 79.5f, 150, 150 }, { -10.5f, 79.5f, 150, 150 }, { -10.5f, 528, 150, 150 }, { 157.5f, 570, 114, 114 }, { 0, 702, 429, 72 }, { 0, 0, 429, 90 } },
+    { 2.0f, { 0, 0, 572, 1032 }, { 106, 286, 360, 360 }, { 386, 704, 200, 200 }, { 386, 106, 200, 200 }, { -14, 106, 200, 200 }, { -14, 704, 200, 200 }, { 210, 760, 152, 152 }, { 0, 936, 572, 96 }, { 0, 0, 572, 120 } },
 };
 
 // Largest and mean difference over the colour channels of the pixels where `where` holds.
@@ -109,7 +106,6 @@ protected:
 };
 } // namespace
 
-
 TEST_F (EditorZoomTest, EditorAndChildrenScaleAsAWhole)
 {
     for (const auto& c : zoomCases)
@@ -124,9 +120,15 @@ TEST_F (EditorZoomTest, EditorAndChildrenScaleAsAWhole)
         EXPECT_EQ (view.drive().getBounds(), juce::Rectangle<int> (53, 143, 180, 180));
 
         const std::pair<juce::Component*, juce::Rectangle<float>> expected[] = {
-            { editor.get(), c.editor }, { &view.drive(), c.drive }, { &view.output(), c.output },
-            { &view.slider (2), c.hiCut }, { &view.slider (3), c.lowCut }, { &view.slider (4), c.mix },
-            { &view.link(), c.link }, { &view.bottomStrip(), c.bottomStrip }, { &view.topStrip(), c.topStrip },
+            { editor.get(), c.editor },
+            { &view.drive(), c.drive },
+            { &view.output(), c.output },
+            { &view.slider (2), c.hiCut },
+            { &view.slider (3), c.lowCut },
+            { &view.slider (4), c.mix },
+            { &view.link(), c.link },
+            { &view.bottomStrip(), c.bottomStrip },
+            { &view.topStrip(), c.topStrip },
             { &view.background(), c.editor },
         };
         for (auto& [component, bounds] : expected)
@@ -232,7 +234,8 @@ TEST_F (EditorZoomTest, At200PercentTheArtworkIsDrawnFromItsFullSizePictures)
 
     // Background: the panel between the controls (the band right of the dial and left of the
     // small knobs' columns, and the name plate under the dial).
-    auto panel = [] (int x, int y) { return (x >= 200 && x < 370 && y >= 130 && y < 270) || (x >= 180 && x < 392 && y >= 660 && y < 700); };
+    auto panel = [] (int x, int y)
+    { return (x >= 200 && x < 370 && y >= 130 && y < 270) || (x >= 180 && x < 392 && y >= 660 && y < 700); };
     const auto sharp = compare (shots[0], {}, background, panel);
     const auto blown = compare (shots[1], {}, background, panel);
     EXPECT_LE (sharp.largest, 2);
@@ -244,7 +247,8 @@ TEST_F (EditorZoomTest, At200PercentTheArtworkIsDrawnFromItsFullSizePictures)
         juce::Graphics g (dialAt200);
         g.drawImage (dial, dialAt200.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     }
-    auto opaque = [&dialAt200] (int x, int y) { return dialAt200.getPixelAt (x, y).getAlpha() == 255; };
+    auto opaque = [&dialAt200] (int x, int y)
+    { return dialAt200.getPixelAt (x, y).getAlpha() == 255; };
     const juce::Point<int> dialOrigin { 126, 306 };
     const auto sharpDial = compare (shots[0], dialOrigin, dialAt200, opaque);
     const auto blownDial = compare (shots[1], dialOrigin, dialAt200, opaque);

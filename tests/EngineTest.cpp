@@ -86,7 +86,11 @@ TEST (Engine, SmallSignalGainFollowsTheGainLaws)
         return toneAmplitude (render (*processor, input, 512), 997.0, rate, 4800, 24000);
     };
 
-    const struct { Settings settings; double expectedDb; } rows[] = {
+    const struct
+    {
+        Settings settings;
+        double expectedDb;
+    } rows[] = {
         { { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, 0.0 },
         { { 1.0f, 0.0f, 20000.0f, 20.0f, 100.0f, true }, -1.1082 },
         { { 5.5f, -7.0f, 20000.0f, 20.0f, 100.0f, true }, 6.8049 }, // the link overrides POST-GAIN
@@ -277,7 +281,11 @@ TEST (Engine, FiltersLiftTheirCutoffByTheResonance)
 {
     // Through the whole chain at drive 0 with a tone small enough for tanh to pass it unchanged;
     // the other filter, at its far end, changes the level at these cutoffs by less than 0.2 %.
-    const struct { const char* id; float cutoff; } rows[] = {
+    const struct
+    {
+        const char* id;
+        float cutoff;
+    } rows[] = {
         { ParameterIds::hiCut, 1000.0f },
         { ParameterIds::hiCut, 12000.0f },
         { ParameterIds::lowCut, 1000.0f },

@@ -71,7 +71,8 @@ juce::AudioBuffer<float> renderSwitching (OrvanelDemoAudioProcessor& processor, 
     return output;
 }
 
-const std::function<bool (int)> never = [] (int) { return false; };
+const std::function<bool (int)> never = [] (int)
+{ return false; };
 
 float largestStep (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -128,7 +129,8 @@ TEST (HostBypass, KeepsTheLatencyAndCrossfades)
 
         auto processor = driven (row.blockSize, row.channels);
         const auto output = renderSwitching (*processor, input, row.blockSize,
-                                             [&] (int start) { return start >= row.from && start < row.to; });
+                                             [&] (int start)
+                                             { return start >= row.from && start < row.to; });
 
         // The toggles fall on block starts; from..to is rounded to them.
         const auto onAt = (row.from + row.blockSize - 1) / row.blockSize * row.blockSize;
@@ -165,9 +167,11 @@ TEST (HostBypass, ResetAndPrepareStartInTheHostsModeWithoutAFade)
         auto processor = driven (128, channels);
         renderSwitching (*processor, input, 128, never);
         processor->reset();
-        const auto afterReset = renderSwitching (*processor, input, 128, [] (int) { return true; });
+        const auto afterReset = renderSwitching (*processor, input, 128, [] (int)
+                                                 { return true; });
         processor->prepareToPlay (rate, 128);
-        const auto afterPrepare = renderSwitching (*processor, input, 128, [] (int) { return true; });
+        const auto afterPrepare = renderSwitching (*processor, input, 128, [] (int)
+                                                   { return true; });
 
         for (int channel = 0; channel < channels; ++channel)
         {
@@ -305,15 +309,17 @@ TEST (HostBlockSize, LongerBlocksThanPreparedSoundLikePreparedOnes)
         // bypass fade cross the pieces.
         auto renderWith = [&] (OrvanelDemoAudioProcessor& processor)
         {
-            return renderSwitching (processor, input, row.processed,
-                                    [&] (int start) { return start == 2 * row.processed; },
-                                    [&] (int start)
-                                    {
-                                        const int index = start / row.processed;
-                                        setParameter (processor, "PRE-GAIN", (float) (index % 3) * 4.0f);
-                                        setParameter (processor, "mix", index % 2 == 0 ? 100.0f : 40.0f);
-                                        setParameter (processor, "low-cut", 20.0f + 300.0f * (float) index);
-                                    });
+            return renderSwitching (
+                processor, input, row.processed,
+                [&] (int start)
+                { return start == 2 * row.processed; },
+                [&] (int start)
+                {
+                    const int index = start / row.processed;
+                    setParameter (processor, "PRE-GAIN", (float) (index % 3) * 4.0f);
+                    setParameter (processor, "mix", index % 2 == 0 ? 100.0f : 40.0f);
+                    setParameter (processor, "low-cut", 20.0f + 300.0f * (float) index);
+                });
         };
 
         auto small = driven (row.prepared, row.channels);
@@ -333,7 +339,8 @@ TEST (HostBlockSize, ASecondPrepareWithANewRateIsAFreshStart)
         SCOPED_TRACE (channels);
         auto processor = driven (256, channels, 44100.0);
         // Leave history everywhere: loud input, a bypass fade in progress.
-        renderSwitching (*processor, noiseChannels (channels, 3000), 256, [] (int start) { return start >= 2816; });
+        renderSwitching (*processor, noiseChannels (channels, 3000), 256, [] (int start)
+                         { return start >= 2816; });
 
         processor->setRateAndBufferSizeDetails (96000.0, 512);
         processor->prepareToPlay (96000.0, 512);

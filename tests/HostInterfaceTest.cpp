@@ -38,7 +38,12 @@ TEST (HostInterface, BusLayouts)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto none = juce::AudioChannelSet::disabled();
 
-    const struct { const char* name; juce::AudioChannelSet in, out; bool accepted; } rows[] = {
+    const struct
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        bool accepted;
+    } rows[] = {
         { "mono to mono", mono, mono, true },
         { "stereo to stereo", stereo, stereo, true },
         { "mono to stereo", mono, stereo, false },
@@ -73,11 +78,16 @@ TEST (HostInterface, TreeValueChangesRaiseTheUpdateFlagAndNothingElseDoes)
     juce::ValueTree other ("OTHER");
 
     const std::vector<std::pair<const char*, std::function<void()>>> structural = {
-        { "add a child", [&] { state.appendChild (extra, nullptr); } },
-        { "add another", [&] { state.appendChild (other, nullptr); } },
-        { "reorder children", [&] { state.moveChild (0, state.getNumChildren() - 1, nullptr); } },
-        { "remove a child", [&] { state.removeChild (extra, nullptr); } },
-        { "redirect the tree", [&] { processor.apvts.replaceState (processor.apvts.copyState()); } },
+        { "add a child", [&]
+          { state.appendChild (extra, nullptr); } },
+        { "add another", [&]
+          { state.appendChild (other, nullptr); } },
+        { "reorder children", [&]
+          { state.moveChild (0, state.getNumChildren() - 1, nullptr); } },
+        { "remove a child", [&]
+          { state.removeChild (extra, nullptr); } },
+        { "redirect the tree", [&]
+          { processor.apvts.replaceState (processor.apvts.copyState()); } },
     };
 
     for (const auto& [name, change] : structural)

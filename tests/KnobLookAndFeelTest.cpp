@@ -120,7 +120,7 @@ TEST (KnobLookAndFeel, TurnsThePictureAboutTheCentreOfTheInsetArea)
     const auto dialEnd = 11.0f * pi / 6.0f;
     const auto defaultStart = 1.2f * pi, defaultEnd = 2.8f * pi;
 
-    const std::vector<GeometryCase> cases{
+    const std::vector<GeometryCase> cases {
         { "dial at 0", Knob::dial, { 0, 0, 180, 180 }, 0.0f, 0.0f, dialEnd, { 10, 10, 160, 160 }, { 90, 90 }, 0.0f },
         { "dial at 6/11", Knob::dial, { 0, 0, 180, 180 }, 6.0f / 11.0f, 0.0f, dialEnd, { 10, 10, 160, 160 }, { 90, 90 }, 180.0f },
         { "dial at 1", Knob::dial, { 0, 0, 180, 180 }, 1.0f, 0.0f, dialEnd, { 10, 10, 160, 160 }, { 90, 90 }, 330.0f },
@@ -191,7 +191,7 @@ struct InlayCase
 // between two ivory flanks, which neither the black base nor the background shows.
 TEST (KnobLookAndFeel, PointerInlayLandsWhereTheAngleSays)
 {
-    const std::vector<InlayCase> cases{ { 0.5f, 0.0f }, { 0.0f, 216.0f }, { 1.0f, 144.0f }, { 0.25f, 288.0f } };
+    const std::vector<InlayCase> cases { { 0.5f, 0.0f }, { 0.0f, 216.0f }, { 1.0f, 144.0f }, { 0.25f, 288.0f } };
     MyLookAndFeelClass_ImageSlider lookAndFeel;
 
     for (const auto& c : cases)

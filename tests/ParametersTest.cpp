@@ -70,7 +70,11 @@ TEST (Parameters, NormalisedPositions)
         EXPECT_NEAR (range.convertTo0to1 (1000.0f), 0.497f, 0.0005f);
     }
 
-    const struct { const char* id; float half; } linear[] = { { "PRE-GAIN", 5.5f }, { "POST-GAIN", -10.0f }, { "mix", 50.0f } };
+    const struct
+    {
+        const char* id;
+        float half;
+    } linear[] = { { "PRE-GAIN", 5.5f }, { "POST-GAIN", -10.0f }, { "mix", 50.0f } };
     for (const auto& row : linear)
     {
         SCOPED_TRACE (row.id);
@@ -81,7 +85,12 @@ TEST (Parameters, NormalisedPositions)
 TEST (Parameters, ValuesSnapToTheirGridAndShowItsDecimals)
 {
     OrvanelDemoAudioProcessor processor;
-    const struct { const char* id; float asked, expected; const char* text; } rows[] = {
+    const struct
+    {
+        const char* id;
+        float asked, expected;
+        const char* text;
+    } rows[] = {
         { "PRE-GAIN", 3.14f, 3.1f, "3.1" },
         { "POST-GAIN", -7.26f, -7.3f, "-7.3" },
         { "mix", 42.6f, 43.0f, "43" },

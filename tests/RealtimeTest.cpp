@@ -82,9 +82,15 @@ long allocationsDuring (const std::function<void()>& work)
 
 TEST (Realtime, CounterSeesAllocations)
 {
-    EXPECT_GT (allocationsDuring ([] { juce::AudioBuffer<float> buffer (2, 4096); }), 0);
-    EXPECT_GT (allocationsDuring ([] { std::vector<float> v (100); }), 0);
-    EXPECT_EQ (allocationsDuring ([] { float local[16] {}; (void) local; }), 0);
+    EXPECT_GT (allocationsDuring ([]
+                                  { juce::AudioBuffer<float> buffer (2, 4096); }),
+               0);
+    EXPECT_GT (allocationsDuring ([]
+                                  { std::vector<float> v (100); }),
+               0);
+    EXPECT_EQ (allocationsDuring ([]
+                                  { float local[16] {}; (void) local; }),
+               0);
 }
 
 TEST (Realtime, ProcessBlockDoesNotAllocate)
@@ -118,12 +124,16 @@ TEST (Realtime, ProcessBlockDoesNotAllocate)
                     buffer.setSample (channel, i, 0.5f * std::sin (0.01f * (float) i));
 
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, block);
-            EXPECT_EQ (allocationsDuring ([&] { processor->processBlock (view, midi); }), 0);
+            EXPECT_EQ (allocationsDuring ([&]
+                                          { processor->processBlock (view, midi); }),
+                       0);
         }
 
         processor->reset();
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, maximumBlock);
-        EXPECT_EQ (allocationsDuring ([&] { processor->processBlock (view, midi); }), 0);
+        EXPECT_EQ (allocationsDuring ([&]
+                                      { processor->processBlock (view, midi); }),
+                   0);
     }
 }
 
@@ -171,8 +181,7 @@ TEST (Realtime, HostEdgeCasesDoNotAllocate)
                                               if (call.bypassed)
                                                   processor->processBlockBypassed (view, midi);
                                               else
-                                                  processor->processBlock (view, midi);
-                                          }),
+                                                  processor->processBlock (view, midi); }),
                        0);
         }
     }

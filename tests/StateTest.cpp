@@ -95,8 +95,8 @@ TEST (State, DamagedAndOddBlocks)
 {
     using namespace delvox::test::state;
     const auto changedParams = std::string (R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-12.4"/>)")
-                               + R"(<PARAM id="hi-cut" value="3150"/><PARAM id="low-cut" value="87"/>)"
-                               + R"(<PARAM id="mix" value="35"/><PARAM id="link" value="0"/>)";
+                             + R"(<PARAM id="hi-cut" value="3150"/><PARAM id="low-cut" value="87"/>)"
+                             + R"(<PARAM id="mix" value="35"/><PARAM id="link" value="0"/>)";
     const auto valid = block (xmlDocument ("PARAMETERS", changedParams));
     const auto declaration = std::string (R"(<?xml version="1.0" encoding="UTF-8"?>)");
     auto around = [&] (const std::string& before, const std::string& inside, const std::string& after)
@@ -254,7 +254,9 @@ TEST (State, ReaderGivesTheXmlOrTheReason)
         { "negative length", withLength (valid, -5), "its length field is -5" },
         { "not XML", block ("PRE-GAIN=3"), "its text is not XML (or not valid UTF-8)" },
         { "cut inside the root's name", valid.substr (0, valid.size() / 2), "its root element is <PA>, not <PARAMETERS>" },
-        { "processing instruction", block (xmlDocument ("PARAMETERS", "<PARAM/><?" "?> text")), "its text is not XML (or not valid UTF-8)" },
+        { "processing instruction", block (xmlDocument ("PARAMETERS", "<PARAM/><?"
+                                                                      "?> text")),
+          "its text is not XML (or not valid UTF-8)" },
         { "invalid UTF-8", block (xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")), "its text is not XML (or not valid UTF-8)" },
         { "another root", block (xmlDocument ("PRESET", "")), "its root element is <PRESET>, not <PARAMETERS>" },
     };

@@ -92,10 +92,18 @@ std::vector<size_t> makeBlockLengths (Blocks blocks, size_t totalLength)
         size_t length = 0;
         switch (blocks)
         {
-            case Blocks::fixed512:        length = maximumBlockSize; break;
-            case Blocks::single:          length = 1; break;
-            case Blocks::random:          length = std::uniform_int_distribution<size_t> (1, maximumBlockSize) (generator); break;
-            case Blocks::randomWithEmpty: length = generator() % 3 == 0 ? 0 : std::uniform_int_distribution<size_t> (1, maximumBlockSize) (generator); break;
+            case Blocks::fixed512:
+                length = maximumBlockSize;
+                break;
+            case Blocks::single:
+                length = 1;
+                break;
+            case Blocks::random:
+                length = std::uniform_int_distribution<size_t> (1, maximumBlockSize) (generator);
+                break;
+            case Blocks::randomWithEmpty:
+                length = generator() % 3 == 0 ? 0 : std::uniform_int_distribution<size_t> (1, maximumBlockSize) (generator);
+                break;
         }
 
         length = std::min (length, totalLength - done);
@@ -142,7 +150,8 @@ std::vector<Case> makeCases()
     return cases;
 }
 
-class StereoOversamplerEquivalence : public testing::TestWithParam<Case> {};
+class StereoOversamplerEquivalence : public testing::TestWithParam<Case>
+{};
 } // namespace
 
 // Every block's 16x signal and every block's output must be bit for bit JUCE's.

@@ -28,13 +28,13 @@ struct Loop
     jack_port_t* playPorts[channels] {};
     jack_port_t* recordPorts[channels + 1] {};
 
-    std::vector<float> input;   // interleaved stereo
-    std::vector<float> output;  // interleaved, channels + 1
+    std::vector<float> input;  // interleaved stereo
+    std::vector<float> output; // interleaved, channels + 1
     size_t inputFrames = 0, outputFrames = 0, preRollFrames = 0;
 
     std::atomic<bool> running { false };
-    size_t playFrame = 0;                    // player's thread only
-    std::atomic<size_t> recordFrame { 0 };   // recorder's thread, read by main
+    size_t playFrame = 0;                  // player's thread only
+    std::atomic<size_t> recordFrame { 0 }; // recorder's thread, read by main
 };
 
 int play (jack_nframes_t frames, void* arg)

@@ -250,8 +250,12 @@ TEST_F (RenderTool, SmallSineFollowsTheLinkLawWithoutAnEditor)
 TEST_F (RenderTool, StateFileGivesTheSameOutputAsTheSameParameters)
 {
     const std::pair<const char*, const char*> values[] = {
-        { "PRE-GAIN", "7.3" }, { "POST-GAIN", "-4.2" }, { "hi-cut", "8000" },
-        { "low-cut", "150" }, { "mix", "65" }, { "link", "0" },
+        { "PRE-GAIN", "7.3" },
+        { "POST-GAIN", "-4.2" },
+        { "hi-cut", "8000" },
+        { "low-cut", "150" },
+        { "mix", "65" },
+        { "link", "0" },
     };
 
     OrvanelDemoAudioProcessor processor;
@@ -320,8 +324,8 @@ TEST_F (RenderTool, FixedRenderMatchesTheReferenceByteForByte)
 
     namespace state = delvox::test::state;
     const auto block = state::block (state::xmlDocument ("PARAMETERS",
-        R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-4.2"/><PARAM id="hi-cut" value="9000"/>)"
-        R"(<PARAM id="low-cut" value="120"/><PARAM id="mix" value="80"/><PARAM id="link" value="0"/>)"));
+                                                         R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-4.2"/><PARAM id="hi-cut" value="9000"/>)"
+                                                         R"(<PARAM id="low-cut" value="120"/><PARAM id="mix" value="80"/><PARAM id="link" value="0"/>)"));
     ASSERT_TRUE (file ("fixed.state").replaceWithData (block.data(), block.size()));
 
     const auto result = runTool ({ "-s", at ("fixed.state"), "-p", "mix=70", "-b", "300", at ("fixed.wav"), at ("out.wav") });
@@ -393,7 +397,8 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { "zero-length.state", state::withLength (state::block (params), 0) },
         { "negative-length.state", state::withLength (state::block (params), -5) },
         { "not-xml.state", state::block ("PRE-GAIN=3") },
-        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><?" "?> text")) },
+        { "hanging.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><?"
+                                                                           "?> text")) },
         { "bad-utf8.state", state::block (state::xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")) },
         { "other-root.state", state::block (state::xmlDocument ("PRESET", "")) },
     };
@@ -507,7 +512,8 @@ TEST_F (RenderTool, HelpAndParameterList)
     }
 
     for (const char* row : expectedRows)
-        EXPECT_TRUE (rows.contains (row)) << row << "\n" << list.output;
+        EXPECT_TRUE (rows.contains (row)) << row << "\n"
+                                          << list.output;
 }
 // -o DIR: inputs of several formats and channel counts rendered into one folder, each output
 // the same bytes as a run on that file alone; failures of single files, and refusals that
@@ -573,20 +579,12 @@ TEST_F (BatchRender, RendersEachInputAsARunOnItAlone)
 
     const juce::StringArray drive { "-p", "PRE-GAIN=6" };
     const Case cases[] = {
-        { "two at once, extensions kept", drive, { "-j", "2" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }),
-          { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
-        { "one at a time", drive, { "-j", "1" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }),
-          { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
-        { "--format, a state file and --bits", { "-s", at ("dark.state"), "--bits", "16", "-b", "100", "--raw" },
-          { "--format", "flac" }, inputs ({ "a.wav", "d.ogg", "b.aiff" }),
-          { { "a.flac", "a.wav" }, { "d.flac", "d.ogg" }, { "b.flac", "b.aiff" } }, {}, 0, {} },
-        { "an unreadable and a missing file fail alone", drive, { "-j", "2" },
-          inputs ({ "a.wav", "notes.wav", "missing.wav", "c.flac" }), { { "a.wav", "a.wav" }, { "c.flac", "c.flac" } },
-          {}, 1, { "notes.wav': not a WAV, AIFF, FLAC or Ogg Vorbis file", "missing.wav': no such file" } },
-        { "an existing output is kept without --force", drive, {}, inputs ({ "a.wav", "e.wav" }),
-          { { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 1, { "a.wav' exists; use --force to replace it" } },
-        { "--force replaces it", drive, { "-f" }, inputs ({ "a.wav", "e.wav" }),
-          { { "a.wav", "a.wav" }, { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 0, {} },
+        { "two at once, extensions kept", drive, { "-j", "2" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }), { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
+        { "one at a time", drive, { "-j", "1" }, inputs ({ "a.wav", "b.aiff", "c.flac", "e.wav" }), { { "a.wav", "a.wav" }, { "b.aiff", "b.aiff" }, { "c.flac", "c.flac" }, { "e.wav", "e.wav" } }, {}, 0, {} },
+        { "--format, a state file and --bits", { "-s", at ("dark.state"), "--bits", "16", "-b", "100", "--raw" }, { "--format", "flac" }, inputs ({ "a.wav", "d.ogg", "b.aiff" }), { { "a.flac", "a.wav" }, { "d.flac", "d.ogg" }, { "b.flac", "b.aiff" } }, {}, 0, {} },
+        { "an unreadable and a missing file fail alone", drive, { "-j", "2" }, inputs ({ "a.wav", "notes.wav", "missing.wav", "c.flac" }), { { "a.wav", "a.wav" }, { "c.flac", "c.flac" } }, {}, 1, { "notes.wav': not a WAV, AIFF, FLAC or Ogg Vorbis file", "missing.wav': no such file" } },
+        { "an existing output is kept without --force", drive, {}, inputs ({ "a.wav", "e.wav" }), { { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 1, { "a.wav' exists; use --force to replace it" } },
+        { "--force replaces it", drive, { "-f" }, inputs ({ "a.wav", "e.wav" }), { { "a.wav", "a.wav" }, { "e.wav", "e.wav" } }, { { "a.wav", "an earlier render" } }, 0, {} },
     };
 
     for (const auto& row : cases)
@@ -607,7 +605,8 @@ TEST_F (BatchRender, RendersEachInputAsARunOnItAlone)
         const auto result = runTool (arguments);
         EXPECT_EQ (result.exitCode, row.exitCode) << result.output;
         for (const auto& message : row.messages)
-            EXPECT_TRUE (result.output.contains (message)) << message << "\n" << result.output;
+            EXPECT_TRUE (result.output.contains (message)) << message << "\n"
+                                                           << result.output;
 
         juce::StringArray expected;
         for (const auto& [output, input] : row.outputs)
@@ -665,23 +664,24 @@ TEST_F (BatchRender, RefusalsLeaveEveryFileAsItWas)
     };
 
     expectRefusals ({
-        { batch ({ "-o", at ("in"), "--format", "flac" }, { "a.wav", "c.flac" }), "c.flac' is INPUT", 2 },
-        { batch ({ "-o", at ("in"), "--format", "wav" }, { "b.aiff", "e.wav" }), "e.wav' is INPUT", 2 },
-        { batch ({ "-f", "-o", at ("in-link") }, { "a.wav" }), "a.wav' is INPUT", 2 },
-        { batch ({ "-o", out, "--format", "wav" }, { "a.wav", "sub/a.flac" }), "would both be rendered to", 2 },
-        { batch ({ "-o", out }, { "a.wav", "e.wav", "a.wav" }), "would both be rendered to", 2 },
-        { batch ({ "-o", out }, { "a.wav", "d.ogg" }), "from its extension '.ogg'", 2 },
-        { batch ({ "-o", out, "--bits", "32" }, { "a.wav", "c.flac" }), "--bits 32 is not available for .flac", 2 },
-        { batch ({ "-o", out, "-j", "0" }, { "a.wav" }), "--jobs '0' is not a whole number from 1 to 256", 2 },
-        { batch ({ "-o", out, "--format", "mp3" }, { "a.wav" }), "--format 'mp3' is not wav, aif, aiff or flac", 2 },
-        { batch ({ "-o", out, "--save-state", at ("x.state") }, { "a.wav" }), "--save-state cannot be combined with -o", 2 },
-        { batch ({ "--format", "wav" }, { "a.wav", "e.wav" }), "--format needs -o DIR", 2 },
-        { batch ({ "-j", "2" }, { "a.wav", "e.wav" }), "--jobs needs -o DIR", 2 },
-        { { "-o", out }, "-o DIR needs at least one INPUT", 2 },
-        { batch ({ "-o", out, "-p", "mix=200" }, { "a.wav" }), "value 200 for mix is outside its range", 2 },
-        { batch ({ "-o", at ("taken") }, { "a.wav" }), "taken' is a file, not a folder", 1 },
-        { batch ({ "-o", out, "-s", at ("missing.state") }, { "a.wav" }), "missing.state': no such file", 1 },
-    }, true);
+                        { batch ({ "-o", at ("in"), "--format", "flac" }, { "a.wav", "c.flac" }), "c.flac' is INPUT", 2 },
+                        { batch ({ "-o", at ("in"), "--format", "wav" }, { "b.aiff", "e.wav" }), "e.wav' is INPUT", 2 },
+                        { batch ({ "-f", "-o", at ("in-link") }, { "a.wav" }), "a.wav' is INPUT", 2 },
+                        { batch ({ "-o", out, "--format", "wav" }, { "a.wav", "sub/a.flac" }), "would both be rendered to", 2 },
+                        { batch ({ "-o", out }, { "a.wav", "e.wav", "a.wav" }), "would both be rendered to", 2 },
+                        { batch ({ "-o", out }, { "a.wav", "d.ogg" }), "from its extension '.ogg'", 2 },
+                        { batch ({ "-o", out, "--bits", "32" }, { "a.wav", "c.flac" }), "--bits 32 is not available for .flac", 2 },
+                        { batch ({ "-o", out, "-j", "0" }, { "a.wav" }), "--jobs '0' is not a whole number from 1 to 256", 2 },
+                        { batch ({ "-o", out, "--format", "mp3" }, { "a.wav" }), "--format 'mp3' is not wav, aif, aiff or flac", 2 },
+                        { batch ({ "-o", out, "--save-state", at ("x.state") }, { "a.wav" }), "--save-state cannot be combined with -o", 2 },
+                        { batch ({ "--format", "wav" }, { "a.wav", "e.wav" }), "--format needs -o DIR", 2 },
+                        { batch ({ "-j", "2" }, { "a.wav", "e.wav" }), "--jobs needs -o DIR", 2 },
+                        { { "-o", out }, "-o DIR needs at least one INPUT", 2 },
+                        { batch ({ "-o", out, "-p", "mix=200" }, { "a.wav" }), "value 200 for mix is outside its range", 2 },
+                        { batch ({ "-o", at ("taken") }, { "a.wav" }), "taken' is a file, not a folder", 1 },
+                        { batch ({ "-o", out, "-s", at ("missing.state") }, { "a.wav" }), "missing.state': no such file", 1 },
+                    },
+                    true);
 }
 
 TEST_F (BatchRender, ReportHasOneJsonLinePerFile)

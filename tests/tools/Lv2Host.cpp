@@ -82,7 +82,16 @@ struct Node
 
 struct Port
 {
-    enum class Kind { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut, other };
+    enum class Kind
+    {
+        audioIn,
+        audioOut,
+        controlIn,
+        controlOut,
+        atomIn,
+        atomOut,
+        other
+    };
     Kind kind = Kind::other;
     std::string symbol;
     float value = 0.0f, minimum = NAN, maximum = NAN;
@@ -213,7 +222,8 @@ void writeWav (const std::string& path, const Audio& audio, size_t offset)
 class Host
 {
 public:
-    explicit Host (const Options& o) : options (o), world (lilv_world_new())
+    explicit Host (const Options& o) : options (o),
+                                       world (lilv_world_new())
     {
         lilv_world_load_all (world);
         const Node uri (world, options.uri.c_str());
@@ -294,7 +304,8 @@ public:
 private:
     size_t countPorts (Port::Kind kind) const
     {
-        return (size_t) std::count_if (ports.begin(), ports.end(), [kind] (const Port& p) { return p.kind == kind; });
+        return (size_t) std::count_if (ports.begin(), ports.end(), [kind] (const Port& p)
+                                       { return p.kind == kind; });
     }
 
     void scanPorts()
@@ -352,8 +363,8 @@ private:
             const std::string iri = lilv_node_as_uri (node);
             Parameter p;
             p.key = iri.compare (0, options.uri.size(), options.uri) == 0 && iri.size() > options.uri.size() + 1
-                        ? iri.substr (options.uri.size() + 1)
-                        : iri;
+                      ? iri.substr (options.uri.size() + 1)
+                      : iri;
             p.urid = urids.map (iri.c_str());
             const Node labelNode (lilv_world_get (world, node, label, nullptr));
             p.label = labelNode.node != nullptr ? lilv_node_as_string (labelNode) : "";
@@ -385,7 +396,8 @@ private:
         LILV_FOREACH (nodes, it, required)
         {
             const std::string uri = lilv_node_as_uri (lilv_nodes_get (required, it));
-            if (std::none_of (std::begin (features), std::end (features) - 1, [&] (const LV2_Feature* f) { return uri == f->URI; }))
+            if (std::none_of (std::begin (features), std::end (features) - 1, [&] (const LV2_Feature* f)
+                              { return uri == f->URI; }))
             {
                 lilv_nodes_free (required);
                 throw Failure ("the plug-in requires a feature this host lacks: " + uri);

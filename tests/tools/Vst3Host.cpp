@@ -29,10 +29,10 @@ void check (bool passed, const juce::String& what)
 // it takes the bundle folder.
 juce::File moduleFile (const juce::File& path)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (path.isDirectory())
         return path.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (path.getFileName());
-   #endif
+#endif
     return path;
 }
 
@@ -114,7 +114,7 @@ int runChecks (const juce::File& bundle)
            "stereo in, stereo out (" + juce::String (plugin->getTotalNumInputChannels()) + " in, "
                + juce::String (plugin->getTotalNumOutputChannels()) + " out)");
 
-    const juce::StringArray names{ "Delvo", "Output", "HI-CUT", "LOW-CUT", "Mix", "LINK" };
+    const juce::StringArray names { "Delvo", "Output", "HI-CUT", "LOW-CUT", "Mix", "LINK" };
     for (const auto& name : names)
         check (findParameter (*plugin, name) != nullptr, "parameter " + name);
 

@@ -40,7 +40,9 @@ class BatchRenderer
 {
 public:
     BatchRenderer (const Options& optionsToUse, std::vector<BatchItem> itemsToRender)
-        : options (optionsToUse), items (std::move (itemsToRender)), outcomes (items.size())
+        : options (optionsToUse),
+          items (std::move (itemsToRender)),
+          outcomes (items.size())
     {
         if (options.hasStateToLoad())
             state = loadStateFile (options.stateToLoad, OrvanelDemoAudioProcessor().apvts.state.getType().toString());
@@ -57,7 +59,8 @@ public:
         const auto jobs = (size_t) juce::jmax (1, options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
         std::vector<std::thread> workers;
         for (size_t i = 0; i < juce::jmin (jobs, items.size()); ++i)
-            workers.emplace_back ([this] { work(); });
+            workers.emplace_back ([this]
+                                  { work(); });
 
         bool anyFailed = false;
         for (size_t reported = 0; reported < items.size();)
@@ -65,7 +68,8 @@ public:
             std::vector<size_t> done;
             {
                 std::unique_lock<std::mutex> lock (mutex);
-                changed.wait_for (lock, std::chrono::milliseconds (100), [this] { return ! finished.empty(); });
+                changed.wait_for (lock, std::chrono::milliseconds (100), [this]
+                                  { return ! finished.empty(); });
                 done.swap (finished);
             }
 
@@ -100,8 +104,7 @@ private:
                 outcome.result = renderItem (items[index], [this, &counted] (juce::int64 frames)
                                              {
                                                  framesDone += frames - counted;
-                                                 counted = frames;
-                                             });
+                                                 counted = frames; });
             }
             catch (const std::exception& error)
             {
@@ -152,7 +155,8 @@ private:
         settings.blockSize = options.blockSize;
         settings.keepLatency = options.raw;
         const auto frames = reader->lengthInSamples;
-        settings.progress = [&] (double fraction) { framesRendered ((juce::int64) (fraction * (double) frames)); };
+        settings.progress = [&] (double fraction)
+        { framesRendered ((juce::int64) (fraction * (double) frames)); };
 
         const auto result = render (processor, *reader, *writer, settings);
         writer.reset();

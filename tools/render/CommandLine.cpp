@@ -122,7 +122,8 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
         const bool hasInlineValue = isLong && argument.containsChar ('=');
         const auto option = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
         const auto inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
-        auto value = [&] { return reader.valueFor (option, inlineValue, hasInlineValue); };
+        auto value = [&]
+        { return reader.valueFor (option, inlineValue, hasInlineValue); };
 
         auto isFlag = [&] (const char* shortName, const char* longName)
         {

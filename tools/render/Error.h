@@ -19,7 +19,8 @@ class Error : public std::runtime_error
 {
 public:
     Error (ExitCode codeToUse, const juce::String& message)
-        : std::runtime_error (message.toStdString()), code (codeToUse) {}
+        : std::runtime_error (message.toStdString()),
+          code (codeToUse) {}
 
     const ExitCode code;
 };

@@ -96,7 +96,8 @@ int run (const juce::StringArray& arguments)
         settings.blockSize = options.blockSize;
         settings.keepLatency = options.raw;
         if (! options.quiet && stderrIsTerminal())
-            settings.progress = [&bar] (double fraction) { bar.show (fraction); };
+            settings.progress = [&bar] (double fraction)
+            { bar.show (fraction); };
 
         result = render (processor, *reader, *writer, settings);
         bar.finish();

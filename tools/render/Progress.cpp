@@ -12,11 +12,11 @@ namespace delvox::render
 {
 bool stderrIsTerminal()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return _isatty (_fileno (stderr)) != 0;
-   #else
+#else
     return isatty (fileno (stderr)) != 0;
-   #endif
+#endif
 }
 
 void ProgressBar::show (double fraction)
