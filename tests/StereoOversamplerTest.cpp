@@ -243,8 +243,8 @@ TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
             processors[i]->processorChain.get<OrvanelDemoAudioProcessor::saturatorIndex>().setStereoOversampling (
                 i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
             prepare (*processors[i], 48000.0, blockSize, 2);
-            setParameter (*processors[i], "PRE-GAIN", 7.0f);
-            setParameter (*processors[i], "mix", 50.0f);
+            setParameter (*processors[i], ParameterIds::preGain, 7.0f);
+            setParameter (*processors[i], ParameterIds::mix, 50.0f);
         }
 
         ASSERT_TRUE (processors[0]->processorChain.get<OrvanelDemoAudioProcessor::saturatorIndex>().runsStereoOversampler());
@@ -261,8 +261,10 @@ TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
             input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
         }
 
-        const auto own = renderChannels (*processors[0], input, blockSize);
-        const auto reference = renderChannels (*processors[1], input, blockSize);
+        auto own = input;
+        auto reference = input;
+        delvox::harness::process (*processors[0], own, blockSize);
+        delvox::harness::process (*processors[1], reference, blockSize);
 
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (std::memcmp (own.getReadPointer (ch), reference.getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
