@@ -42,6 +42,8 @@ windows_packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev googletest dpkg-dev
     # tests under Wine; wrestool reads the icon and version resources
     wine wine64 icoutils
+    # the installer
+    nsis
 )
 # Built for Windows from Debian's sources (they have no mingw package).
 windows_sources=(libpng1.6 libjpeg-turbo)

@@ -8,7 +8,10 @@
 #   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display;
 #   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
-#      and "filterState" in its settings file.
+#      and "filterState" in its settings file;
+#   5. the installer (scripts/package-windows.sh): a silent install, its files, Start-menu entry and
+#      uninstall registry entry, the installed Delvox.exe started and closed as in 4, a silent
+#      uninstall that leaves no installed file or registry entry behind but the settings file.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -16,13 +19,14 @@ build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 export DELVOX_WINDOWS_BUILD_DIR="$build"
 
 # It installs what is missing first (scripts/install-deps.sh --windows), Wine included.
-"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host
+"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host delvox_installer
 
 exe="$build/Delvox_artefacts/Release/Standalone/Delvox.exe"
 bundle="$build/Delvox_artefacts/Release/VST3/Delvox.vst3"
 vst3="$bundle/Contents/x86_64-win/Delvox.vst3"
 tests_exe="$build/tests/windows/delvox_tests.exe"
 host_exe="$build/tests/windows/delvox_vst3_host.exe"
+installer="$build/Delvox-1.0-win64-setup.exe"
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -164,8 +168,10 @@ export DISPLAY=":$(cat "$work/display")"
 
 run_gtest "the editor tests" --gtest_filter='Editor.*'
 
+# app_check [EXE]: Delvox.exe, by default the build's; the screenshot is taken of the build's.
 app_check() {
-    wine "$exe" > "$work/app.log" 2>&1 &
+    local program="${1:-$exe}"
+    wine "$program" > "$work/app.log" 2>&1 &
     app_pid=$!
 
     local window="" _
@@ -197,8 +203,10 @@ app_check() {
     fi
 
     import -window root "$work/screen.png"
-    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$build/screenshot-windows.png"
-    pass "screenshot $build/screenshot-windows.png"
+    if [ "$program" = "$exe" ]; then
+        convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$build/screenshot-windows.png"
+        pass "screenshot $build/screenshot-windows.png"
+    fi
 
     local button
     button="$("$root/tests/windows/find-close-button.sh" "$work/screen.png" "$X" "$Y" "$WIDTH")" \
@@ -235,6 +243,116 @@ if grep -Eq '<VALUE name="filterState" val="[0-9]+\.[^"]+"' "$settings" 2> /dev/
     pass "settings file $appdata\\Delvox\\Delvox.settings holds filterState"
 else
     fail "no filterState in $settings"
+fi
+
+# ---------------------------------------------------------------------------------------------
+echo "windows: the installer under Wine in Xvfb"
+if file -b "$installer" | grep -q '^PE32 executable (GUI) Intel 80386'; then
+    pass "$(basename "$installer") is a 32-bit program (it tells a 32-bit Windows why it stops)"
+else
+    fail "$(basename "$installer"): $(file -b "$installer")"
+fi
+
+# NSIS installers are 32-bit programs. Where Wine runs none (no wine32, or a kernel without 32-bit
+# support), the same script with the same settings is made into a 64-bit installer for the run.
+setup="$installer"
+if ! { [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version > /dev/null 2>&1; }; then
+    setup="$work/Delvox-setup-x64.exe"
+    echo "        Wine runs no 32-bit programs here: testing the installer made for x86-64"
+    makensis -V2 -WX "-DSETTINGS=$build/installer/delvox.nsh" -DTARGET=amd64-unicode "-DOUTFILE=$setup" \
+        "$root/packaging/windows/delvox.nsi" > "$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis"; }
+fi
+
+# The prefix's files but Windows' own folder and the temporary folders, where the uninstaller runs.
+prefix_files() {
+    (cd "$WINEPREFIX/drive_c" && find . \( -path ./windows -o -path './users/*/Temp' \) -prune -o -print | LC_ALL=C sort)
+}
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Delvox'
+# reg_value NAME: the value's data in the 64-bit registry view.
+reg_value() {
+    wine reg query "$uninstall_key" /v "$1" /reg:64 2> /dev/null | tr -d '\r' \
+        | awk -v name="$1" '$1 == name { sub(/^[ \t]*[^ \t]+[ \t]+[^ \t]+[ \t]+/, ""); print; exit }'
+}
+
+install_dir='C:\Program Files\Orvanel\Delvox'
+drive_c="$WINEPREFIX/drive_c"
+prefix_files > "$work/files-before"
+status=0
+timeout 300 wine "$setup" /S > "$work/setup.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+    pass "silent install, exit status 0"
+else
+    cat "$work/setup.log"
+    fail "silent install: exit status $status"
+fi
+
+installed_exe="$drive_c/Program Files/Orvanel/Delvox/Delvox.exe"
+installed_vst3="$drive_c/Program Files/Common Files/VST3/Delvox.vst3"
+if cmp -s "$exe" "$installed_exe"; then
+    pass "$install_dir\\Delvox.exe"
+else
+    fail "no $install_dir\\Delvox.exe, or not the build's"
+fi
+if diff -r "$bundle" "$installed_vst3" > /dev/null 2>&1; then
+    pass "C:\\Program Files\\Common Files\\VST3\\Delvox.vst3, the build's bundle"
+else
+    fail "C:\\Program Files\\Common Files\\VST3\\Delvox.vst3 missing or not the build's bundle"
+fi
+for file in "Program Files/Orvanel/Delvox/Uninstall.exe" "ProgramData/Microsoft/Windows/Start Menu/Programs/Delvox.lnk"; do
+    if [ -f "$drive_c/$file" ]; then
+        pass "C:\\${file//\//\\}"
+    else
+        fail "no C:\\${file//\//\\}"
+    fi
+done
+
+while IFS='|' read -r name expected; do
+    value="$(reg_value "$name")"
+    if [ "$value" = "$expected" ]; then
+        pass "uninstall entry: $name $value"
+    else
+        fail "uninstall entry: $name is \"$value\", expected \"$expected\""
+    fi
+done << VALUES
+DisplayName|Delvox
+DisplayVersion|1.0
+Publisher|Orvanel
+DisplayIcon|$install_dir\\Delvox.exe,0
+UninstallString|"$install_dir\\Uninstall.exe"
+QuietUninstallString|"$install_dir\\Uninstall.exe" /S
+VALUES
+
+echo "windows: the installed Delvox.exe"
+app_check "$installed_exe"
+
+# The uninstaller copies itself into the temporary folder, starts the copy and returns: the
+# removal is done when the prefix's last program has ended.
+echo "windows: silent uninstall"
+status=0
+timeout 300 wine "$install_dir\\Uninstall.exe" /S > "$work/uninstall.log" 2>&1 || status=$?
+timeout 300 wineserver -w || status=$?
+if [ "$status" -eq 0 ]; then
+    pass "silent uninstall, exit status 0"
+else
+    cat "$work/uninstall.log"
+    fail "silent uninstall: exit status $status"
+fi
+prefix_files > "$work/files-after"
+if diff "$work/files-before" "$work/files-after" > "$work/files.diff"; then
+    pass "no file left behind, none removed but what was installed"
+else
+    sed 's/^/        /' "$work/files.diff"
+    fail "files differ from before the install"
+fi
+if wine reg query "$uninstall_key" /reg:64 > /dev/null 2>&1; then
+    fail "$uninstall_key still there"
+else
+    pass "uninstall entry removed"
+fi
+if grep -q 'name="filterState"' "$settings" 2> /dev/null; then
+    pass "settings file $appdata\\Delvox\\Delvox.settings kept"
+else
+    fail "settings file $settings gone"
 fi
 
 echo
