@@ -143,7 +143,7 @@ run_gtest() {
 # The editor tests wait for JUCE's asynchronous updates, which Wine delivers only with a display:
 # they run in Xvfb below.
 echo "windows: GoogleTest suite under Wine, no display"
-run_gtest "all but the editor tests" --gtest_filter='-Editor.*'
+run_gtest "all but the editor tests" --gtest_filter='-Editor.*:EditorZoomTest.*:ValueReadoutInEditor.*'
 
 echo "windows: VST3 in a JUCE host under Wine, no display"
 status=0
@@ -166,7 +166,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 exec 3>&-
 export DISPLAY=":$(cat "$work/display")"
 
-run_gtest "the editor tests" --gtest_filter='Editor.*'
+run_gtest "the editor tests" --gtest_filter='Editor.*:EditorZoomTest.*:ValueReadoutInEditor.*'
 
 # app_check [EXE]: Delvox.exe, by default the build's; the screenshot is taken of the build's.
 app_check() {
