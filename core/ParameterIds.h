@@ -13,7 +13,7 @@ inline constexpr const char* mix = "mix";
 inline constexpr const char* link = "link";
 } // namespace ParameterIds
 
-struct ParameterSpec
+struct ParameterDefinition
 {
     enum class Kind
     {
@@ -29,18 +29,18 @@ struct ParameterSpec
 };
 
 // Every parameter, in the order hosts see them.
-inline constexpr ParameterSpec parameterSpecs[] = {
-    { ParameterIds::preGain, "Delvo", 0.0f, 11.0f, 0.1f, 1.0f, 0.0f, ParameterSpec::Kind::continuous },
-    { ParameterIds::postGain, "Output", -20.0f, 0.0f, 0.1f, 1.0f, 0.0f, ParameterSpec::Kind::continuous },
-    { ParameterIds::hiCut, "HI-CUT", 20.0f, 20000.0f, 1.0f, 0.232f, 20000.0f, ParameterSpec::Kind::continuous },
-    { ParameterIds::lowCut, "LOW-CUT", 20.0f, 20000.0f, 1.0f, 0.232f, 20.0f, ParameterSpec::Kind::continuous },
-    { ParameterIds::mix, "Mix", 0.0f, 100.0f, 1.0f, 1.0f, 100.0f, ParameterSpec::Kind::continuous },
-    { ParameterIds::link, "LINK", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, ParameterSpec::Kind::toggle },
+inline constexpr ParameterDefinition parameterDefinitions[] = {
+    { ParameterIds::preGain, "Delvo", 0.0f, 11.0f, 0.1f, 1.0f, 0.0f, ParameterDefinition::Kind::continuous },
+    { ParameterIds::postGain, "Output", -20.0f, 0.0f, 0.1f, 1.0f, 0.0f, ParameterDefinition::Kind::continuous },
+    { ParameterIds::hiCut, "HI-CUT", 20.0f, 20000.0f, 1.0f, 0.232f, 20000.0f, ParameterDefinition::Kind::continuous },
+    { ParameterIds::lowCut, "LOW-CUT", 20.0f, 20000.0f, 1.0f, 0.232f, 20.0f, ParameterDefinition::Kind::continuous },
+    { ParameterIds::mix, "Mix", 0.0f, 100.0f, 1.0f, 1.0f, 100.0f, ParameterDefinition::Kind::continuous },
+    { ParameterIds::link, "LINK", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, ParameterDefinition::Kind::toggle },
 };
 
 namespace ParameterIds
 {
-inline constexpr int count = static_cast<int> (std::size (parameterSpecs));
+inline constexpr int count = static_cast<int> (std::size (parameterDefinitions));
 
 namespace detail
 {
@@ -53,7 +53,7 @@ inline constexpr IdList idList = []
 {
     IdList list {};
     for (size_t i = 0; i < std::size (list.ids); ++i)
-        list.ids[i] = parameterSpecs[i].id;
+        list.ids[i] = parameterDefinitions[i].id;
     return list;
 }();
 } // namespace detail

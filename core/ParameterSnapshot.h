@@ -4,7 +4,8 @@
 
 #include "core/ParameterIds.h"
 
-// "link" is on from the middle of its normalised range up (NaN counts as on), wherever it is read.
+// Whether a "link" value (raw or normalised, they are the same) switches the link on: the one
+// threshold of the processor, the parameter and the editor. A value that is not a number counts as on.
 constexpr bool isLinkOn (float value) noexcept { return ! (value < 0.5f); }
 
 // The parameters' values at one moment, each in its own units.

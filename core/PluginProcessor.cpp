@@ -25,25 +25,22 @@ public:
 private:
     float getValue() const override { return get() ? 1.0f : 0.0f; }
 };
-
-static_assert (OrvanelDemoAudioProcessor::isLinkOn (0.5f) && ! OrvanelDemoAudioProcessor::isLinkOn (0.4999f),
-               "the switch's own threshold");
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvanelDemoAudioProcessor::createParameterLayout()
 {
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
 
-    for (const auto& spec : parameterSpecs)
+    for (const auto& definition : parameterDefinitions)
     {
-        const juce::ParameterID id { spec.id, 1 };
+        const juce::ParameterID id { definition.id, 1 };
 
-        if (spec.kind == ParameterSpec::Kind::toggle)
-            parameters.push_back (std::make_unique<LinkParameter> (id, spec.name, spec.defaultValue >= 0.5f));
+        if (definition.kind == ParameterDefinition::Kind::toggle)
+            parameters.push_back (std::make_unique<LinkParameter> (id, definition.name, definition.defaultValue >= 0.5f));
         else
             parameters.push_back (std::make_unique<juce::AudioParameterFloat> (
-                id, spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew),
-                spec.defaultValue));
+                id, definition.name, juce::NormalisableRange<float> (definition.minimum, definition.maximum, definition.step, definition.skew),
+                definition.defaultValue));
     }
 
     return { parameters.begin(), parameters.end() };

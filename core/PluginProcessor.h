@@ -83,11 +83,6 @@ public:
     // and the editor use.
     static float linkedPostGainDb (float drive) noexcept;
 
-    // Whether a "link" value (raw or normalised, they are the same) switches the link on. The
-    // single threshold of the processor, the parameter and the editor; a value that is not a
-    // number counts as on.
-    static constexpr bool isLinkOn (float value) noexcept { return ::isLinkOn (value); }
-
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<float> postGainDb { 0.0f };

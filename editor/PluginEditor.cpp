@@ -132,7 +132,7 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
 {
     // The parameter object, not its raw value: when a host switches the link on, JUCE tells this
     // switch before the parameter state has updated the raw value.
-    if (! OrvanelDemoAudioProcessor::isLinkOn (linkParameter.getValue()))
+    if (! isLinkOn (linkParameter.getValue()))
         return;
 
     // Written to the parameter at once rather than through the control's asynchronous
@@ -163,7 +163,7 @@ void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
 void OrvanelDemoAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 {
-    if (slider == &preGainSlider && ! outputGestureOpen && OrvanelDemoAudioProcessor::isLinkOn (linkParameter.getValue()))
+    if (slider == &preGainSlider && ! outputGestureOpen && isLinkOn (linkParameter.getValue()))
     {
         outputParameter.beginChangeGesture();
         outputGestureOpen = true;

@@ -19,15 +19,15 @@ juce::String number (float value)
     return text;
 }
 
-bool isSwitch (const ParameterSpec& spec) { return spec.kind == ParameterSpec::Kind::toggle; }
+bool isSwitch (const ParameterDefinition& definition) { return definition.kind == ParameterDefinition::Kind::toggle; }
 
-juce::String rangeText (const ParameterSpec& spec) { return number (spec.minimum) + " to " + number (spec.maximum); }
+juce::String rangeText (const ParameterDefinition& definition) { return number (definition.minimum) + " to " + number (definition.maximum); }
 
-const ParameterSpec& findParameter (const juce::String& id)
+const ParameterDefinition& findParameter (const juce::String& id)
 {
-    for (const auto& spec : parameterSpecs)
-        if (id.equalsIgnoreCase (spec.id))
-            return spec;
+    for (const auto& definition : parameterDefinitions)
+        if (id.equalsIgnoreCase (definition.id))
+            return definition;
 
     juce::StringArray ids;
     for (const char* known : ParameterIds::all)
@@ -50,19 +50,19 @@ float parseSwitch (const ParameterSetting& setting, const juce::String& id)
                                  + " is not on, off, true, false, 1 or 0");
 }
 
-float parseNumber (const ParameterSetting& setting, const ParameterSpec& spec)
+float parseNumber (const ParameterSetting& setting, const ParameterDefinition& definition)
 {
     const auto text = setting.value.toStdString();
     char* end = nullptr;
     const double value = std::strtod (text.c_str(), &end);
 
     if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
-        throw Error (usageError, "value " + quoted (setting.value) + " for " + spec.id + " is not a number; its range is "
-                                     + rangeText (spec));
+        throw Error (usageError, "value " + quoted (setting.value) + " for " + definition.id + " is not a number; its range is "
+                                     + rangeText (definition));
 
-    if (value < (double) spec.minimum || value > (double) spec.maximum)
-        throw Error (usageError, "value " + setting.value + " for " + spec.id + " is outside its range "
-                                     + rangeText (spec));
+    if (value < (double) definition.minimum || value > (double) definition.maximum)
+        throw Error (usageError, "value " + setting.value + " for " + definition.id + " is outside its range "
+                                     + rangeText (definition));
 
     return (float) value;
 }
@@ -70,11 +70,11 @@ float parseNumber (const ParameterSetting& setting, const ParameterSpec& spec)
 
 void applyParameterSetting (OrvanelDemoAudioProcessor& processor, const ParameterSetting& setting)
 {
-    const auto& spec = findParameter (setting.id);
-    const auto value = isSwitch (spec) ? parseSwitch (setting, spec.id) : parseNumber (setting, spec);
+    const auto& definition = findParameter (setting.id);
+    const auto value = isSwitch (definition) ? parseSwitch (setting, definition.id) : parseNumber (setting, definition);
 
     // The parameter moves the value to its own step.
-    harness::setParameter (processor, spec.id, value);
+    harness::setParameter (processor, definition.id, value);
 }
 
 juce::String describeParameters()
@@ -89,12 +89,12 @@ juce::String describeParameters()
 
     row ("ID", "NAME", "RANGE", "STEP", "DEFAULT");
 
-    for (const auto& spec : parameterSpecs)
+    for (const auto& definition : parameterDefinitions)
     {
-        if (isSwitch (spec))
-            row (spec.id, spec.name, "off/on", "-", spec.defaultValue >= 0.5f ? "on" : "off");
+        if (isSwitch (definition))
+            row (definition.id, definition.name, "off/on", "-", definition.defaultValue >= 0.5f ? "on" : "off");
         else
-            row (spec.id, spec.name, rangeText (spec), number (spec.step), number (spec.defaultValue));
+            row (definition.id, definition.name, rangeText (definition), number (definition.step), number (definition.defaultValue));
     }
 
     return text;
