@@ -18,6 +18,16 @@ target_link_options(delvox_windows_static_runtime INTERFACE -static -static-libg
 target_link_libraries(Delvox PUBLIC delvox::windows_static_runtime)
 
 # ---------------------------------------------------------------------------------------------
+# JUCE's windows call CreateDXGIFactory at their first showing and use the factory unchecked; where
+# the system cannot make one (Wine when its Direct3D gets no OpenGL context) the program crashed on
+# a null pointer. Every call goes through platform/windows/DxgiFallback.cpp instead, which hands
+# out the system's factory or, failing that, a stand-in.
+set(DELVOX_WINDOWS_SOURCES ${CMAKE_SOURCE_DIR}/platform/windows/DxgiFallback.cpp)
+target_sources(Delvox PRIVATE ${DELVOX_WINDOWS_SOURCES})
+delvox_apply_warnings(SOURCES ${DELVOX_WINDOWS_SOURCES})
+target_link_options(Delvox INTERFACE -Wl,--wrap=CreateDXGIFactory)
+
+# ---------------------------------------------------------------------------------------------
 # Image libraries. Debian's JUCE has no bundled copies; zlib comes from libz-mingw-w64-dev, while
 # libpng and libjpeg-turbo have no mingw package: they are built here as static libraries from
 # Debian's source packages, which scripts/install-deps.sh --windows unpacks into

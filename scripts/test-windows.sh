@@ -9,9 +9,16 @@
 #   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file;
-#   5. the installer (scripts/package-windows.sh): a silent install, its files, Start-menu entry and
+#   5. Delvox.exe on an X server without OpenGL, where Wine's CreateDXGIFactory fails: it starts,
+#      repaints when its dial is dragged, and closes as in 4;
+#   6. live audio through Delvox.exe on ALSA's default device made of files (tests/scripts/
+#      alsa_device.sh): ten starts and closes with each of JUCE's Windows device types, a table of
+#      them, and with "Windows Audio" the input muted (silence out) and on (the recording equals
+#      delvox-render's output within 1e-4);
+#   7. the installer (scripts/package-windows.sh): a silent install, its files, Start-menu entry and
 #      uninstall registry entry, the installed Delvox.exe started and closed as in 4, a silent
 #      uninstall that leaves no installed file or registry entry behind but the settings file.
+# Prints the run time of the live-audio part.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -20,6 +27,14 @@ export DELVOX_WINDOWS_BUILD_DIR="$build"
 
 # It installs what is missing first (scripts/install-deps.sh --windows), Wine included.
 "$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host delvox_installer
+
+# The live-audio part uses tools of the Linux build (scripts/test.sh has built them already).
+configure_main
+cmake --build "$main_build" --target delvox-render delvox_settings_tool delvox_paced_reader delvox_live_compare -j "$jobs" > /dev/null
+render="$main_build/tools/delvox-render"
+settings_tool="$main_build/tests/delvox_settings_tool"
+paced_reader="$main_build/tests/delvox_paced_reader"
+compare="$main_build/tests/delvox_live_compare"
 
 exe="$build/Delvox_artefacts/Release/Standalone/Delvox.exe"
 bundle="$build/Delvox_artefacts/Release/VST3/Delvox.vst3"
@@ -30,9 +45,13 @@ installer="$build/Delvox-1.0-win64-setup.exe"
 
 work="$(mktemp -d)"
 xvfb_pid=""
+plain_xvfb_pid=""
 app_pid=""
+source "$root/tests/scripts/alsa_device.sh"
 cleanup() {
     [ -z "$app_pid" ] || kill "$app_pid" 2> /dev/null || true
+    [ -z "$alsa_reader_pid" ] || kill "$alsa_reader_pid" 2> /dev/null || true
+    [ -z "$plain_xvfb_pid" ] || kill "$plain_xvfb_pid" 2> /dev/null || true
     WINEPREFIX="$work/prefix" wineserver -k 2> /dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2> /dev/null || true
     rm -rf "$work"
@@ -123,6 +142,9 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 unset DISPLAY
 wine wineboot --init > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot"; }
 appdata="$(wine cmd /c 'echo %APPDATA%' | tr -d '\r')"
+# No window manager runs in Xvfb, and Wine waits 2 s for one to withdraw each window it manages
+# when the window goes: unmanaged windows let a program end at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
 settings="$(winepath -u "$appdata")/Delvox/Delvox.settings"
 wineserver -w
 
@@ -159,18 +181,44 @@ fi
 echo "windows: editor tests and Delvox.exe under Wine in Xvfb"
 # A Wine session started without a display stays without one: let the last one end first.
 wineserver -w
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-export DISPLAY=":$(cat "$work/display")"
+# settle_wine: lets the prefix's programs end; ends them after a minute (a crashed one waits in
+# Wine's debugger).
+settle_wine() { timeout 60 wineserver -w || wineserver -k 2> /dev/null || true; }
+
+# start_xvfb NAME [Xvfb options]: a virtual screen; leaves its pid in xvfb_started and its display
+# in DISPLAY.
+start_xvfb() {
+    local name="$1"
+    shift
+    exec 3> "$work/$name.display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" > "$work/$name.log" 2>&1 &
+    xvfb_started=$!
+    for _ in $(seq 100); do [ -s "$work/$name.display" ] && break; sleep 0.1; done
+    exec 3>&-
+    export DISPLAY=":$(cat "$work/$name.display")"
+}
+start_xvfb xvfb
+xvfb_pid=$xvfb_started
 
 run_gtest "the editor tests" --gtest_filter='Editor.*:EditorZoomTest.*:ValueReadoutInEditor.*'
 
-# app_check [EXE]: Delvox.exe, by default the build's; the screenshot is taken of the build's.
+# click_close X Y: a click on Delvox.exe's close button there; waits up to 15 s for it to end.
+# Wine takes a press only after the pointer has arrived; each event has its moment.
+click_close() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.5
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    for _ in $(seq 150); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
+}
+
+# app_check [EXE [SCREENSHOT]]: Delvox.exe, by default the build's, with a screenshot of its window
+# into build-win/screenshot-windows.png or SCREENSHOT (none when empty). Leaves the close button's
+# place in the window in close_dx, close_dy. When app_while_open names a function, it runs with
+# the window's geometry before the close button is clicked.
 app_check() {
-    local program="${1:-$exe}"
+    local program="${1:-$exe}" screenshot="${2-$build/screenshot-windows.png}"
     wine "$program" > "$work/app.log" 2>&1 &
     app_pid=$!
 
@@ -203,9 +251,9 @@ app_check() {
     fi
 
     import -window root "$work/screen.png"
-    if [ "$program" = "$exe" ]; then
-        convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$build/screenshot-windows.png"
-        pass "screenshot $build/screenshot-windows.png"
+    if [ -n "$screenshot" ]; then
+        convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot"
+        pass "screenshot $screenshot"
     fi
 
     local button
@@ -217,13 +265,10 @@ app_check() {
         return
     fi
 
-    # Wine takes a press only after the pointer has arrived; give each event its moment.
-    xdotool mousemove "$button_x" "$button_y"
-    sleep 0.5
-    xdotool mousedown 1
-    sleep 0.2
-    xdotool mouseup 1
-    for _ in $(seq 150); do kill -0 "$app_pid" 2> /dev/null || break; sleep 0.1; done
+    close_dx=$((button_x - X)) close_dy=$((button_y - Y))
+    [ -z "${app_while_open:-}" ] || "$app_while_open"
+
+    click_close "$button_x" "$button_y"
     if kill -0 "$app_pid" 2> /dev/null; then
         fail "Delvox.exe still running 15 s after a click on its close button at $button_x,$button_y"
         return
@@ -244,6 +289,172 @@ if grep -Eq '<VALUE name="filterState" val="[0-9]+\.[^"]+"' "$settings" 2> /dev/
 else
     fail "no filterState in $settings"
 fi
+
+# ---------------------------------------------------------------------------------------------
+# Without OpenGL, Wine's Direct3D makes no context and CreateDXGIFactory fails. JUCE's windows used
+# the missing factory and Delvox.exe crashed at start; platform/windows/DxgiFallback.cpp hands them
+# a stand-in that paces their repaints instead.
+echo "windows: Delvox.exe on an X server without OpenGL"
+settle_wine
+start_xvfb plain -extension GLX
+plain_xvfb_pid=$xvfb_started
+
+# The dial's centre is 143, 233 in the 286 x 516 editor, which sits on the window's 1-pixel
+# bottom border; dragging up turns it. The picture around it must change: repaints still come.
+dial_repaints() {
+    local dial_x=$((X + 1 + 143)) dial_y=$((Y + HEIGHT - 1 - 516 + 233)) step changed
+    import -window root -crop "160x160+$((dial_x - 80))+$((dial_y - 80))" +repage "$work/dial-before.png"
+    xdotool mousemove "$dial_x" "$dial_y"
+    sleep 0.5
+    xdotool mousedown 1
+    for step in $(seq 1 10); do
+        xdotool mousemove "$dial_x" $((dial_y - 10 * step))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 1
+    import -window root -crop "160x160+$((dial_x - 80))+$((dial_y - 80))" +repage "$work/dial-after.png"
+    changed="$(compare -metric AE "$work/dial-before.png" "$work/dial-after.png" null: 2>&1 || true)"
+    if awk -v n="$changed" 'BEGIN { exit !(n + 0 > 500) }'; then
+        pass "the dial repaints while dragged ($changed pixels changed)"
+    else
+        fail "the dial did not repaint when dragged ($changed pixels changed)"
+    fi
+}
+WINEDEBUG=-all,err+d3d app_while_open=dial_repaints app_check "$exe" ""
+if grep -q 'Unhandled page fault' "$work/app.log"; then
+    grep 'Unhandled page fault' "$work/app.log" | head -n 1
+    fail "Delvox.exe crashed"
+fi
+grep -q 'wined3d_adapter_gl_init Failed to get a GL context' "$work/app.log" \
+    || echo "        note: Wine's Direct3D found OpenGL after all; the fallback was not needed"
+settle_wine
+kill "$plain_xvfb_pid" 2> /dev/null || true
+plain_xvfb_pid=""
+export DISPLAY=":$(cat "$work/xvfb.display")"
+
+# ---------------------------------------------------------------------------------------------
+# Live audio: Delvox.exe on Wine's ALSA driver, whose default device reads a file and plays into a
+# reader that takes 48 kHz in real time (tests/scripts/alsa_device.sh). Wine lists that device as
+# "Out: default" and "In: default" for every device type.
+echo "windows: live audio through Delvox.exe, on ALSA's default device made of files"
+live_started=$(date +%s.%N)
+alsa_home="$work/alsa-home"
+alsa_device "$alsa_home" "$work"
+alsa_test_signal "$work"
+alsa_input "$work" "$work/signal.wav"
+signal_frames="$(soxi -s "$work/signal.wav")"
+
+audio_setup() {
+    "$settings_tool" set "$settings" audioSetup \
+        "<DEVICESETUP deviceType=\"$1\" audioOutputDeviceName=\"Out: default\" audioInputDeviceName=\"In: default\" audioDeviceRate=\"48000\"/>"
+}
+
+# live_start: the reader, then Delvox.exe on the ALSA device; waits for its window and leaves its
+# geometry. Fails when Delvox.exe ends or shows no window within 30 s.
+live_start() {
+    local _ window=""
+    alsa_record_start "$work"
+    HOME="$alsa_home" wine "$exe" > "$work/live-app.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 300); do
+        window="$(xdotool search --onlyvisible --name '^Delvox$' 2> /dev/null | head -n 1 || true)"
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    [ -n "$window" ] && eval "$(xdotool getwindowgeometry --shell "$window" 2> /dev/null)"
+}
+
+# live_close [OUTPUT.wav]: the close button (where app_check found it), then the reader; leaves
+# the exit status in live_status ("hung" when it did not end).
+live_close() {
+    local window
+    window="$(xdotool search --onlyvisible --name '^Delvox$' 2> /dev/null | head -n 1 || true)"
+    [ -z "$window" ] || eval "$(xdotool getwindowgeometry --shell "$window" 2> /dev/null)"
+    click_close $((X + close_dx)) $((Y + close_dy))
+    if kill -0 "$app_pid" 2> /dev/null; then
+        live_status=hung
+        kill "$app_pid" 2> /dev/null || true
+        wineserver -k 2> /dev/null || true
+    else
+        live_status=0
+        wait "$app_pid" || live_status=$?
+    fi
+    app_pid=""
+    alsa_record_stop "$work" "${1:-}"
+}
+
+# Ten starts and closes with each device type, the input muted. Audio counts when the reader took
+# a quarter of a second of it within 3 s of the window showing. Wine 8 opens no stream for the
+# exclusive and low-latency modes (its WASAPI refuses exclusive event-driven streams and has no
+# IAudioClient3 engine period): there the application runs without a device.
+printf '        %-34s %7s %12s %7s %7s\n' "device type" starts "clean exits" crashes audio
+for type in "Windows Audio" "Windows Audio (Exclusive Mode)" "Windows Audio (Low Latency Mode)" "DirectSound"; do
+    audio_setup "$type"
+    "$settings_tool" set "$settings" shouldMuteInput 1
+    starts=0 clean=0 crashes=0 audio=0
+    for _ in $(seq 10); do
+        if live_start; then
+            starts=$((starts + 1))
+            alsa_wait_for_frames "$work" $((alsa_rate / 4)) 3 && audio=$((audio + 1))
+        fi
+        live_close
+        [ "$live_status" = 0 ] && clean=$((clean + 1))
+        grep -q 'Unhandled page fault' "$work/live-app.log" && crashes=$((crashes + 1))
+    done
+    printf '        %-34s %7s %12s %7s %7s\n' "$type" "$starts/10" "$clean/10" "$crashes" "$audio/10"
+    if [ "$starts" -ne 10 ] || [ "$clean" -ne 10 ] || [ "$crashes" -ne 0 ]; then
+        fail "$type: $starts starts, $clean clean exits, $crashes crashes in 10 runs"
+    elif [ "$type" != "Windows Audio" ] && [ "$type" != DirectSound ] || [ "$audio" -eq 10 ]; then
+        pass "$type: ten clean starts and closes"
+    else
+        fail "$type: audio in $audio of 10 runs"
+    fi
+done
+
+# run_live OUTPUT.wav: Delvox.exe until the whole input has come back out.
+run_live() {
+    if ! live_start; then
+        live_close
+        fail "Delvox.exe did not start: $(tail -n 5 "$work/live-app.log")"
+        return 1
+    fi
+    alsa_wait_for_frames "$work" $((signal_frames + alsa_rate / 2)) 60 \
+        || fail "Delvox.exe played only $(alsa_recorded_frames "$work") of $signal_frames frames"
+    live_close "$1"
+    [ "$live_status" = 0 ] || fail "Delvox.exe: exit status $live_status"
+}
+
+audio_setup "Windows Audio"
+"$settings_tool" set "$settings" shouldMuteInput 1
+if run_live "$work/muted.wav"; then
+    loudest="$("$compare" levels "$work/muted.wav" 250 | sort -k2 -g | tail -n 1 | cut -d' ' -f2)"
+    if [ "$loudest" = "-200.00" ]; then
+        pass "Windows Audio, the input muted: silence out"
+    else
+        fail "Windows Audio, the input muted: $loudest dBFS out"
+    fi
+fi
+
+# The recording and delvox-render's output of the same signal and state are lined up by the first
+# frame above -60 dBFS in each, then the best shift within +-64 frames (0: no frame lost or
+# repeated). Both are float throughout, so they agree to float rounding; 1e-4 (-80 dBFS) leaves
+# room for that and is far below a lost frame or a wrong parameter.
+state=(PRE-GAIN=4.5 POST-GAIN=-6 hi-cut=9000 low-cut=120 mix=70 link=0)
+"$settings_tool" write "$settings" "${state[@]}"
+"$settings_tool" set "$settings" shouldMuteInput 0
+if run_live "$work/live.wav"; then
+    render_args=()
+    for setting in "${state[@]}"; do render_args+=(-p "$setting"); done
+    "$render" -q --raw "${render_args[@]}" "$work/signal.wav" "$work/rendered.wav"
+    if "$compare" align "$work/live.wav" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
+        pass "Windows Audio, a stored state: $(cat "$work/align.txt")"
+    else
+        fail "Windows Audio, a stored state: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
+    fi
+fi
+echo "        live audio: $(awk -v s="$live_started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", e - s }') s"
 
 # ---------------------------------------------------------------------------------------------
 echo "windows: the installer under Wine in Xvfb"
@@ -323,7 +534,7 @@ QuietUninstallString|"$install_dir\\Uninstall.exe" /S
 VALUES
 
 echo "windows: the installed Delvox.exe"
-app_check "$installed_exe"
+app_check "$installed_exe" ""
 
 # The uninstaller copies itself into the temporary folder, starts the copy and returns: the
 # removal is done when the prefix's last program has ended.

@@ -1,9 +1,14 @@
-// Checks a recording made by delvox-jack-loop.
+// Checks the recordings of the live-audio tests.
 //   delvox-live-compare match RECORDING.wav SIGNAL.wav RENDERED.wav [TOLERANCE]
 //     Aligns the recording with the signal through its third channel (what the player sent),
 //     then finds the shift of the recorded outputs (within +-2048 frames of that point) whose
 //     largest difference from RENDERED (delvox-render --raw of SIGNAL) is smallest. Prints the
 //     start frame, the shift and the difference; exit 0 when it is within TOLERANCE (1e-5).
+//   delvox-live-compare align RECORDING.wav RENDERED.wav TOLERANCE
+//     For a recording without the player's channel (a stereo stream taken from an audio device):
+//     lines up the first frame above -60 dBFS in each, then finds the shift within +-64 frames
+//     of that point whose largest difference from RENDERED is smallest, over all of RENDERED.
+//     Prints the onset, the shift and the difference; exit 0 when it is within TOLERANCE.
 //   delvox-live-compare levels RECORDING.wav WINDOW_MS
 //     Prints the RMS level of the recorded outputs in dBFS, one line per window.
 #include <sndfile.h>
@@ -109,6 +114,56 @@ int match (const Audio& recording, const Audio& signal, const Audio& rendered, d
     return best <= tolerance ? 0 : 1;
 }
 
+// The first frame whose left or right sample is above -60 dBFS, or the length when there is none.
+size_t onset (const Audio& audio)
+{
+    for (size_t frame = 0; frame < audio.frames; ++frame)
+        if (std::abs (audio.at (frame, 0)) > 1.0e-3f || std::abs (audio.at (frame, 1)) > 1.0e-3f)
+            return frame;
+    return audio.frames;
+}
+
+int align (const Audio& recording, const Audio& rendered, double tolerance)
+{
+    if (recording.channels != 2 || rendered.channels != 2)
+    {
+        std::fprintf (stderr, "expected a stereo recording and render\n");
+        return 2;
+    }
+    const auto recordedOnset = onset (recording), renderedOnset = onset (rendered);
+    if (recordedOnset == recording.frames || renderedOnset == rendered.frames)
+    {
+        std::fprintf (stderr, "no signal in the %s\n", recordedOnset == recording.frames ? "recording" : "render");
+        return 1;
+    }
+
+    // Frames of the recording beyond its end count as silence.
+    const auto recorded = [&] (long frame, int channel)
+    { return frame >= 0 && (size_t) frame < recording.frames ? recording.at ((size_t) frame, channel) : 0.0f; };
+
+    constexpr long searchFrames = 64;
+    const long origin = (long) recordedOnset - (long) renderedOnset;
+    double best = INFINITY;
+    long bestShift = 0;
+    for (long shift = -searchFrames; shift <= searchFrames; ++shift)
+    {
+        double worst = 0.0;
+        for (size_t i = 0; i < rendered.frames && worst < best; ++i)
+            for (int c = 0; c < 2; ++c)
+                worst = std::max (worst, (double) std::abs (recorded (origin + shift + (long) i, c) - rendered.at (i, c)));
+        if (worst < best)
+        {
+            best = worst;
+            bestShift = shift;
+        }
+    }
+
+    std::printf ("signal at frame %zu of the recording, %zu of the render; outputs match at shift %ld with a largest "
+                 "difference of %.3g (%zu frames)\n",
+                 recordedOnset, renderedOnset, bestShift, best, rendered.frames);
+    return best <= tolerance ? 0 : 1;
+}
+
 int levels (const Audio& recording, double windowMs)
 {
     const auto window = std::max<size_t> (1, (size_t) (windowMs * recording.rate / 1000.0));
@@ -137,6 +192,13 @@ int main (int argc, char** argv)
         return match (recording, signal, rendered, argc == 6 ? std::atof (argv[5]) : 1.0e-5);
     }
 
+    if (command == "align" && argc == 5)
+    {
+        if (! load (argv[2], recording) || ! load (argv[3], rendered))
+            return 2;
+        return align (recording, rendered, std::atof (argv[4]));
+    }
+
     if (command == "levels" && argc == 4)
     {
         if (! load (argv[2], recording) || recording.channels < 2)
@@ -145,6 +207,7 @@ int main (int argc, char** argv)
     }
 
     std::fprintf (stderr, "usage: delvox-live-compare match RECORDING SIGNAL RENDERED [TOLERANCE]\n"
+                          "       delvox-live-compare align RECORDING RENDERED TOLERANCE\n"
                           "       delvox-live-compare levels RECORDING WINDOW_MS\n");
     return 2;
 }
