@@ -23,19 +23,19 @@ public:
 
     void setStereoOversampling (StereoOversampling newChoice) noexcept { stereoOversampling = newChoice; }
 
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    void prepare (const juce::dsp::ProcessSpec& processSpec)
     {
-        if (spec.numChannels == 1)
+        if (processSpec.numChannels == 1)
             activeOversampler = 0;
-        else if (spec.numChannels == 2)
+        else if (processSpec.numChannels == 2)
             activeOversampler = 1;
 
         for (auto& oversampler : oversamplers)
-            oversampler.initProcessing (spec.maximumBlockSize);
+            oversampler.initProcessing (processSpec.maximumBlockSize);
 
         // Falls back to JUCE's oversampler should JUCE's filter design ever change under it.
         useStereoOversampler = stereoOversampling == StereoOversampling::own
-                            && stereoOversampler.prepare (spec.maximumBlockSize);
+                            && stereoOversampler.prepare (processSpec.maximumBlockSize);
     }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

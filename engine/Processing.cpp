@@ -108,13 +108,13 @@ void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> b
 void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const auto numChannels = getTotalNumInputChannels();
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) numChannels };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) numChannels };
 
     dryBuffer.setSize (numChannels, samplesPerBlock);
     processorChain.reset();
     updateParameters();
 
-    processorChain.prepare (spec);
+    processorChain.prepare (processSpec);
     maximumCutoffHz = juce::jmin (20000.0f, static_cast<float> (sampleRate * 0.49));
 
     processorChain.get<preGainIndex>().setRampDurationSeconds (gainRampSeconds);
@@ -127,7 +127,7 @@ void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
     lowCut.setResonance (filterResonance);
 
-    dryWetMixer.prepare (spec);
+    dryWetMixer.prepare (processSpec);
     updateParameters();
 
     const auto latency = processorChain.get<saturatorIndex>().getLatencyInSamples();

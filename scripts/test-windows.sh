@@ -48,6 +48,7 @@ xvfb_pid=""
 plain_xvfb_pid=""
 app_pid=""
 source "$root/tests/scripts/alsa_device.sh"
+source "$root/tests/scripts/live_reference.sh"
 cleanup() {
     [ -z "$app_pid" ] || kill "$app_pid" 2> /dev/null || true
     [ -z "$alsa_reader_pid" ] || kill "$alsa_reader_pid" 2> /dev/null || true
@@ -429,7 +430,7 @@ run_live() {
 audio_setup "Windows Audio"
 "$settings_tool" set "$settings" shouldMuteInput 1
 if run_live "$work/muted.wav"; then
-    loudest="$("$compare" levels "$work/muted.wav" 250 | sort -k2 -g | tail -n 1 | cut -d' ' -f2)"
+    loudest="$(live_loudest "$work/muted.wav")"
     if [ "$loudest" = "-200.00" ]; then
         pass "Windows Audio, the input muted: silence out"
     else
@@ -441,13 +442,10 @@ fi
 # frame above -60 dBFS in each, then the best shift within +-64 frames (0: no frame lost or
 # repeated). Both are float throughout, so they agree to float rounding; 1e-4 (-80 dBFS) leaves
 # room for that and is far below a lost frame or a wrong parameter.
-state=(PRE-GAIN=4.5 POST-GAIN=-6 hi-cut=9000 low-cut=120 mix=70 link=0)
-"$settings_tool" write "$settings" "${state[@]}"
+"$settings_tool" write "$settings" "${live_state[@]}"
 "$settings_tool" set "$settings" shouldMuteInput 0
 if run_live "$work/live.wav"; then
-    render_args=()
-    for setting in "${state[@]}"; do render_args+=(-p "$setting"); done
-    "$render" -q --raw "${render_args[@]}" "$work/signal.wav" "$work/rendered.wav"
+    live_render "$work/signal.wav" "$work/rendered.wav"
     if "$compare" align "$work/live.wav" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
         pass "Windows Audio, a stored state: $(cat "$work/align.txt")"
     else

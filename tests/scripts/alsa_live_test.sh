@@ -12,6 +12,7 @@ app="$1" settings_tool="$2" render="$3" paced_reader="$4" compare="$5"
 started=$(date +%s.%N)
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/alsa_device.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/live_reference.sh"
 stop_test_processes() {
     [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
     app_pid=""
@@ -37,17 +38,14 @@ echo "ALSA's default device, the input muted: silence out"
 "$settings_tool" set "$settings" audioSetup \
     '<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="default" audioInputDeviceName="default" audioDeviceRate="48000" audioDeviceBufferSize="512"/>'
 run_app "$work/muted.wav"
-loudest="$("$compare" levels "$work/muted.wav" 250 | sort -k2 -g | tail -1 | cut -d' ' -f2)"
+loudest="$(live_loudest "$work/muted.wav")"
 [ "$loudest" = "-200.00" ] || fail "the muted input let sound through: $loudest dBFS"
 
 echo "a stored state with the input on: the recording equals delvox-render's output"
-state=(PRE-GAIN=4.5 POST-GAIN=-6 hi-cut=9000 low-cut=120 mix=70 link=0)
-"$settings_tool" write "$settings" "${state[@]}"
+"$settings_tool" write "$settings" "${live_state[@]}"
 "$settings_tool" set "$settings" shouldMuteInput 0
 run_app "$work/live.wav"
-render_args=()
-for setting in "${state[@]}"; do render_args+=(-p "$setting"); done
-"$render" -q --raw "${render_args[@]}" "$work/signal.wav" "$work/rendered.wav"
+live_render "$work/signal.wav" "$work/rendered.wav"
 "$compare" align "$work/live.wav" "$work/rendered.wav" 1e-4 || fail "the live output differs from delvox-render's"
 
 echo "alsa live: all scenarios passed in $(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }') s"

@@ -15,6 +15,7 @@ set -euo pipefail
 app="$1" settings_tool="$2" render="$3" loop="$4" compare="$5"
 started=$(date +%s.%N)
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/live_reference.sh"
 
 jack_pid=""
 loop_pid=""
@@ -58,22 +59,19 @@ echo "first start with a JACK server: JACK is chosen, the muted input records si
 start_app
 wait_for_ports
 "$loop" Delvox "$work/signal.wav" "$work/muted.wav" 0.25 0.25
-loudest="$(levels "$work/muted.wav" | sort -k2 -g | tail -1 | cut -d' ' -f2)"
+loudest="$(live_loudest "$work/muted.wav")"
 [ "$loudest" = "-200.00" ] || fail "the muted input let sound through: $loudest dBFS"
 close_app
 
 echo "a stored state with the input on: the recording equals delvox-render's output"
-state=(PRE-GAIN=4.5 POST-GAIN=-6 hi-cut=9000 low-cut=120 mix=70 link=0)
-"$settings_tool" write "$settings" "${state[@]}"
+"$settings_tool" write "$settings" "${live_state[@]}"
 "$settings_tool" set "$settings" shouldMuteInput 0
 "$settings_tool" set "$settings" audioSetup \
     '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000" audioDeviceBufferSize="256"/>'
 start_app
 wait_for_ports
 "$loop" Delvox "$work/signal.wav" "$work/live.wav" 0.25 0.25
-render_args=()
-for setting in "${state[@]}"; do render_args+=(-p "$setting"); done
-"$render" -q --raw -b 256 "${render_args[@]}" "$work/signal.wav" "$work/rendered.wav"
+live_render "$work/signal.wav" "$work/rendered.wav" -b 256
 "$compare" match "$work/live.wav" "$work/signal.wav" "$work/rendered.wav" 1e-5 \
     || fail "the live output differs from delvox-render's"
 
