@@ -36,6 +36,50 @@ bool hasProcessingInstructionBeforeText (juce::String::CharPointerType text)
 
     return false;
 }
+
+// UTF-8 as the standard defines it, up to the first zero byte: no overlong forms, surrogates or
+// code points beyond U+10FFFF. JUCE's own check lets such forms through and its parser then writes
+// back bytes that no reader takes, so a block loaded from them would save as one that cannot load.
+bool isStrictUtf8 (const char* text, int length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    for (int i = 0; i < length && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i];
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // the range of the byte after the lead
+
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (i + extra >= length && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto byte = bytes[i + k];
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
+                return false;
+        }
+        i += 1 + extra;
+    }
+    return true;
+}
 } // namespace
 
 namespace StateBlock
@@ -75,7 +119,7 @@ Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
     const auto textLength = (int) juce::jmin ((juce::int64) sizeInBytes - 8, length);
     const auto notXml = "its text is not XML (or not valid UTF-8)";
 
-    if (! juce::CharPointer_UTF8::isValidString (text, textLength))
+    if (! isStrictUtf8 (text, textLength))
         return refuse (notXml);
 
     const auto document = juce::String::fromUTF8 (text, textLength);

@@ -122,6 +122,8 @@ TEST (State, DamagedAndOddBlocks)
         { "cut inside the XML", valid.substr (0, valid.size() / 2), defaults },
         { "not XML", block ("this is not xml at all"), defaults },
         { "invalid UTF-8 inside the XML", block (xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\"/><PARAM id\xff\xff=\"link\"/><A b=\"\xff\xff\xff\"")), defaults },
+        { "overlong UTF-8 in a tag name", block (xmlDocument ("PARAMETERS", "<PARAM id=\"PRE-GAIN\" value=\"1\"/><PAR\xc1\xb2 id=\"link\" value=\"0\"/>")), defaults },
+        { "a UTF-16 surrogate in a value", block (xmlDocument ("PARAMETERS", "<PARAM id=\"mix\" value=\"5\xed\xa0\x80\"/>")), defaults },
         { "another root element", block (xmlDocument ("SETTINGS", changedParams)), defaults },
         { "lower-case root", block (xmlDocument ("parameters", changedParams)), changed },
         { "only mix", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="12"/>)")), { 0.0f, 0.0f, 20000.0f, 20.0f, 12.0f, 1.0f } },
