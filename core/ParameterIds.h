@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 namespace ParameterIds
 {
@@ -61,3 +62,12 @@ inline constexpr IdList idList = []
 // The IDs in host order.
 inline constexpr const auto& all = detail::idList.ids;
 } // namespace ParameterIds
+
+// The row of a parameter ID, or nullptr for an ID that is not one.
+constexpr const ParameterDefinition* findParameterDefinition (std::string_view id) noexcept
+{
+    for (const auto& definition : parameterDefinitions)
+        if (id == definition.id)
+            return &definition;
+    return nullptr;
+}

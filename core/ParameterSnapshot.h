@@ -4,6 +4,8 @@
 
 #include "core/ParameterIds.h"
 
+#include <cmath>
+
 // Whether a "link" value (raw or normalised, they are the same) switches the link on: the one
 // threshold of the processor, the parameter and the editor. A value that is not a number counts as on.
 constexpr bool isLinkOn (float value) noexcept { return ! (value < 0.5f); }
@@ -41,13 +43,20 @@ public:
     {
     }
 
+    // A value that is not a finite number (a host can set one) reads as the parameter's default.
     ParameterSnapshot load (std::memory_order order = std::memory_order_seq_cst) const noexcept
     {
-        return { drive.load (order), postGainDb.load (order), hiCutHz.load (order),
-                 lowCutHz.load (order), mixPercent.load (order), isLinkOn (link.load (order)) };
+        return { finite (drive.load (order), ParameterIds::preGain), finite (postGainDb.load (order), ParameterIds::postGain),
+                 finite (hiCutHz.load (order), ParameterIds::hiCut), finite (lowCutHz.load (order), ParameterIds::lowCut),
+                 finite (mixPercent.load (order), ParameterIds::mix), isLinkOn (link.load (order)) };
     }
 
 private:
+    static float finite (float value, const char* id) noexcept
+    {
+        return std::isfinite (value) ? value : findParameterDefinition (id)->defaultValue;
+    }
+
     static const std::atomic<float>& raw (juce::AudioProcessorValueTreeState& state, const char* id)
     {
         return *state.getRawParameterValue (id);

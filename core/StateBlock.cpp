@@ -1,41 +1,320 @@
 #include "core/StateBlock.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
-// JUCE's parser skips whitespace, comments and processing instructions between elements; inside an
-// element it then rolls back to read text, and a processing instruction there followed by text
-// makes it skip and roll back for ever. Finds a processing instruction after which that skipping
-// stops at anything but a tag or the end. Outside the root element (before it or after it) a
-// processing instruction is followed by a tag or the end, and JUCE skips it safely.
-bool hasProcessingInstructionBeforeText (juce::String::CharPointerType text)
+// One pass over the text that follows JUCE's XmlDocument step by step without building anything,
+// and refuses what a saved state never holds and what that parser cannot take safely: it expands
+// entities from a document type declaration recursively, recurses once per nesting level, and loops
+// for ever on a processing instruction followed by text inside an element (it skips the instruction
+// as space, then rolls back to read the text and stops at the instruction again). Everything after
+// the root element is ignored, as JUCE's parser ignores it.
+class XmlGate
 {
-    for (auto start = text; ! start.isEmpty(); ++start)
-    {
-        if (*start != '<' || start[1] != '?')
-            continue;
+public:
+    explicit XmlGate (juce::String::CharPointerType text) : p (text) {}
 
-        auto p = start;
+    juce::String check()
+    {
+        bool sawInstruction = false;
+        if (skipSpace (sawInstruction) && refuseDeclaration())
+        {
+            if (*p != '<')
+                refuse (StateBlock::notXml);
+            else
+                element();
+        }
+        return problem;
+    }
+
+private:
+    juce::String::CharPointerType p;
+    juce::String problem;
+    int depth = 0;
+
+    bool ok() const noexcept { return problem.isEmpty(); }
+
+    bool refuse (const juce::String& reason)
+    {
+        if (ok())
+            problem = reason;
+        return false;
+    }
+
+    bool at (const char* ascii) const noexcept
+    {
+        auto q = p;
+        for (; *ascii != 0; ++ascii, ++q)
+            if (*q != (juce::juce_wchar) *ascii)
+                return false;
+        return true;
+    }
+
+    // JUCE's XmlIdentifierChars: ASCII letters, digits and _ - : . and beyond U+009F any letter or digit.
+    static bool isNameChar (juce::juce_wchar c) noexcept
+    {
+        if (c < 0x80)
+            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+        return c >= 0xa0 && juce::CharacterFunctions::isLetterOrDigit (c);
+    }
+
+    void skipName() noexcept
+    {
+        while (isNameChar (*p))
+            ++p;
+    }
+
+    // Moves past the next occurrence of the marker; false when there is none.
+    bool skipPast (const char* marker) noexcept
+    {
+        for (; ! p.isEmpty(); ++p)
+        {
+            if (at (marker))
+            {
+                p += (int) std::strlen (marker);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whitespace, comments and processing instructions, as the parser skips them between tokens.
+    bool skipSpace (bool& sawInstruction)
+    {
         for (;;)
         {
             p.incrementToEndOfWhitespace();
-            const bool isComment = p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
-            const bool isInstruction = p[0] == '<' && p[1] == '?';
-            if (! (isComment || isInstruction))
-                break;
 
-            p += isComment ? 4 : 2;
-            const auto close = p.indexOf (juce::CharPointer_ASCII (isComment ? "-->" : "?>"));
-            if (close < 0)
-                return false; // the parser stops at the end of the text
-            p += close + (isComment ? 3 : 2);
+            if (at ("<!--"))
+            {
+                p += 4;
+                if (! skipPast ("-->"))
+                    return refuse ("its XML has a comment that is not closed");
+            }
+            else if (at ("<?"))
+            {
+                p += 2;
+                if (! skipPast ("?>"))
+                    return refuse ("its XML has a processing instruction that is not closed");
+                sawInstruction = true;
+            }
+            else
+                return true;
         }
-
-        if (! p.isEmpty() && *p != '<')
-            return true;
     }
 
-    return false;
-}
+    // Anything starting with <! other than a comment or (in content) a CDATA section.
+    bool refuseDeclaration()
+    {
+        if (! at ("<!"))
+            return true;
+
+        auto q = p + 2;
+        const auto name = juce::String (q, 7);
+        if (name.equalsIgnoreCase ("DOCTYPE"))
+            return refuse ("its XML has a document type declaration");
+        return refuse ("its XML has a declaration (<!" + juce::String (q, 1) + "...)");
+    }
+
+    static bool isXmlChar (juce::int64 c) noexcept
+    {
+        return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+            || (c >= 0x10000 && c <= 0x10ffff);
+    }
+
+    // The five predefined entities (in any letter case, as the parser reads them) and character
+    // references to characters XML allows; nothing that could refer to a declaration.
+    bool entity()
+    {
+        const auto start = p;
+        ++p;
+        for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        {
+            const auto length = (int) std::strlen (name);
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        if (*p == '#')
+        {
+            ++p;
+            const bool hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+
+            juce::int64 code = 0;
+            int digits = 0;
+            for (; digits < 8; ++digits, ++p)
+            {
+                const auto value = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                       : (*p >= '0' && *p <= '9' ? (int) (*p - '0') : -1);
+                if (value < 0)
+                    break;
+                code = code * (hex ? 16 : 10) + value;
+            }
+
+            if (digits > 0 && *p == ';' && isXmlChar (code))
+            {
+                ++p;
+                return true;
+            }
+        }
+
+        auto end = start + 1;
+        for (int i = 0; i < 32 && *end != ';' && ! end.isEmpty() && ! juce::CharacterFunctions::isWhitespace (*end); ++i)
+            ++end;
+        return refuse ("its XML has the entity " + juce::String (start, end) + (*end == ';' ? ";" : "")
+                       + ", which a saved state does not use");
+    }
+
+    bool quotedValue()
+    {
+        const auto quote = *p;
+        for (++p;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return refuse (endsInside());
+            if (c == quote)
+            {
+                ++p;
+                return true;
+            }
+            if (c == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else
+                ++p;
+        }
+    }
+
+    static juce::String endsInside() { return "its XML ends before its root element is closed"; }
+
+    // At '<' of a start tag.
+    bool element()
+    {
+        ++p;
+        bool sawInstruction = false;
+        if (! isNameChar (*p) && ! skipSpace (sawInstruction))
+            return false;
+        if (! isNameChar (*p))
+            return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+
+        if (++depth > StateBlock::maximumDepth)
+            return refuse ("its XML nests elements more than " + juce::String (StateBlock::maximumDepth) + " levels deep");
+        skipName();
+
+        for (;;)
+        {
+            if (! skipSpace (sawInstruction))
+                return false;
+
+            if (at ("/>"))
+            {
+                p += 2;
+                --depth;
+                return true;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                return content();
+            }
+            if (p.isEmpty())
+                return refuse (endsInside());
+            if (! isNameChar (*p))
+                return refuse (StateBlock::notXml);
+
+            skipName();
+            if (! skipSpace (sawInstruction))
+                return false;
+            if (*p != '=')
+                return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+            ++p;
+            if (! skipSpace (sawInstruction))
+                return false;
+            if (*p != '"' && *p != '\'')
+                return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+            if (! quotedValue())
+                return false;
+        }
+    }
+
+    // After the '>' of a start tag, up to and including the matching end tag.
+    bool content()
+    {
+        for (;;)
+        {
+            bool sawInstruction = false;
+            if (! skipSpace (sawInstruction))
+                return false;
+
+            if (p.isEmpty())
+                return refuse (endsInside());
+
+            if (at ("</"))
+            {
+                if (! skipPast (">"))
+                    return refuse (endsInside());
+                --depth;
+                return true;
+            }
+            if (at ("<![CDATA["))
+            {
+                p += 9;
+                if (! skipPast ("]]>"))
+                    return refuse ("its XML has a CDATA section that is not closed");
+                continue;
+            }
+            if (! refuseDeclaration())
+                return false;
+            if (*p == '<')
+            {
+                if (! element())
+                    return false;
+                continue;
+            }
+
+            if (sawInstruction)
+                return refuse ("its XML has a processing instruction followed by text inside an element");
+            if (! text())
+                return false;
+        }
+    }
+
+    // Character data up to the next tag; comments inside it are skipped as the parser skips them.
+    bool text()
+    {
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return refuse (endsInside());
+            if (at ("<!--"))
+            {
+                p += 4;
+                if (! skipPast ("-->"))
+                    return refuse ("its XML has a comment that is not closed");
+            }
+            else if (c == '<')
+                return true;
+            else if (c == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else
+                ++p;
+        }
+    }
+};
 
 // UTF-8 as the standard defines it, up to the first zero byte: no overlong forms, surrogates or
 // code points beyond U+10FFFF. JUCE's own check lets such forms through and its parser then writes
@@ -116,15 +395,17 @@ Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
         return refuse ("its length field is " + juce::String (length));
 
     const auto* text = static_cast<const char*> (data) + 8;
-    const auto textLength = (int) juce::jmin ((juce::int64) sizeInBytes - 8, length);
-    const auto notXml = "its text is not XML (or not valid UTF-8)";
+    const auto textLength = (size_t) juce::jmin ((juce::int64) sizeInBytes - 8, length);
+    const auto textEnd = std::find (text, text + juce::jmin (textLength, maximumTextBytes + 1), '\0');
+    if ((size_t) (textEnd - text) > maximumTextBytes)
+        return refuse ("its text is longer than a saved state can be (" + juce::String ((int) (maximumTextBytes / 1024)) + " KiB)");
 
-    if (! isStrictUtf8 (text, textLength))
+    if (! isStrictUtf8 (text, (int) (textEnd - text)))
         return refuse (notXml);
 
-    const auto document = juce::String::fromUTF8 (text, textLength);
-    if (hasProcessingInstructionBeforeText (document.getCharPointer()))
-        return refuse (notXml);
+    const auto document = juce::String::fromUTF8 (text, (int) (textEnd - text));
+    if (auto problem = XmlGate (document.getCharPointer()).check(); problem.isNotEmpty())
+        return refuse (problem);
 
     auto xml = juce::parseXML (document);
     if (xml == nullptr)

@@ -2,6 +2,8 @@
 
 #include "core/StateBlock.h"
 
+#include <cmath>
+
 namespace
 {
 // A tree built from XML keeps every attribute, repeated names included; a parameter reads the
@@ -22,11 +24,25 @@ juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree)
 
     return result;
 }
+
+// The parameter whose entry holds a value that is not a finite number, or nullptr.
+const ParameterDefinition* withNonFiniteValue (const juce::ValueTree& child)
+{
+    if (! child.hasProperty ("value") || std::isfinite ((double) child.getProperty ("value")))
+        return nullptr;
+    return findParameterDefinition (child.getProperty ("id").toString().toStdString());
+}
 } // namespace
 
 void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+
+    // A host can set a parameter to a value that is not a number; the sound uses the default then,
+    // and so does the saved state, so that the fault does not travel with the file.
+    for (auto child : state)
+        if (const auto* definition = withNonFiniteValue (child))
+            child.setProperty ("value", definition->defaultValue, nullptr);
 
     if (const auto xml = state.createXml())
         StateBlock::write (*xml, destData);
@@ -39,6 +55,11 @@ void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeI
     if (block.xml != nullptr)
     {
         auto loaded = withoutRepeatedProperties (juce::ValueTree::fromXml (*block.xml));
+
+        // A value that is not a number counts as missing.
+        for (int i = loaded.getNumChildren(); --i >= 0;)
+            if (withNonFiniteValue (loaded.getChild (i)) != nullptr)
+                loaded.removeChild (i, nullptr);
 
         // A parameter the block does not mention keeps its value. Left alone, the parameter state
         // would add an empty entry for it and fall back to the default.

@@ -5,6 +5,11 @@
 
 #include "core/StateBlock.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
 using namespace delvox::test;
 
 namespace
@@ -255,10 +260,10 @@ TEST (State, ReaderGivesTheXmlOrTheReason)
         { "length 0", withLength (valid, 0), "its length field is 0" },
         { "negative length", withLength (valid, -5), "its length field is -5" },
         { "not XML", block ("PRE-GAIN=3"), "its text is not XML (or not valid UTF-8)" },
-        { "cut inside the root's name", valid.substr (0, valid.size() / 2), "its root element is <PA>, not <PARAMETERS>" },
+        { "cut inside the root's name", valid.substr (0, valid.size() / 2), "its XML ends before its root element is closed" },
         { "processing instruction", block (xmlDocument ("PARAMETERS", "<PARAM/><?"
                                                                       "?> text")),
-          "its text is not XML (or not valid UTF-8)" },
+          "its XML has a processing instruction followed by text inside an element" },
         { "invalid UTF-8", block (xmlDocument ("PARAMETERS", "<PARAM id\xff\xff=\"mix\"/><A b=\"\xff\xff\xff\"")), "its text is not XML (or not valid UTF-8)" },
         { "another root", block (xmlDocument ("PRESET", "")), "its root element is <PRESET>, not <PARAMETERS>" },
     };
@@ -290,4 +295,161 @@ TEST (State, WriterLaysOutWhatTheReaderTakes)
     const auto reading = StateBlock::read (written.getData(), written.getSize(), "parameters");
     ASSERT_NE (reading.xml, nullptr);
     EXPECT_TRUE (reading.xml->isEquivalentTo (&xml, false));
+}
+
+namespace
+{
+// Runs a job on a thread with a 1 MB stack, as the main thread has on Windows, so that a parser that
+// recurses once per nesting level fails here too and not only where stacks are large.
+void runOnSmallStack (std::function<void()> job)
+{
+    struct Runner : juce::Thread
+    {
+        explicit Runner (std::function<void()> j) : juce::Thread ("small stack", 1 << 20),
+                                                    job (std::move (j)) {}
+        void run() override { job(); }
+        std::function<void()> job;
+    } runner (std::move (job));
+
+    ASSERT_TRUE (runner.startThread());
+    ASSERT_TRUE (runner.waitForThreadToExit (60000));
+}
+
+std::string repeated (const std::string& text, size_t count)
+{
+    std::string result;
+    result.reserve (text.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+std::string nested (size_t levels, const std::string& innermost)
+{
+    return repeated ("<a>", levels) + innermost + repeated ("</a>", levels);
+}
+} // namespace
+
+// Blocks made to hang, crash or poison the loader: each is refused with its reason, or loads with
+// finite values in range. Values that are not numbers count as missing.
+TEST (State, CraftedBlocks)
+{
+    using namespace delvox::test::state;
+    const auto changedParams = std::string (R"(<PARAM id="PRE-GAIN" value="7.3"/><PARAM id="POST-GAIN" value="-12.4"/>)")
+                             + R"(<PARAM id="hi-cut" value="3150"/><PARAM id="low-cut" value="87"/>)"
+                             + R"(<PARAM id="mix" value="35"/><PARAM id="link" value="0"/>)";
+    const auto declaration = std::string (R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    auto document = [&] (const std::string& before, const std::string& inside, const std::string& after = "")
+    { return block (declaration + before + "<PARAMETERS>" + inside + "</PARAMETERS>" + after); };
+    const auto dtd = std::string ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]>");
+    const auto rebuilt = std::string ("<!DOCTYPE PARAMETERS [<!ENTITY e \"&lt;x>&lt;?p?>text&lt;/x>\">]>");
+
+    const struct
+    {
+        const char* name;
+        std::string data;
+        const char* problem; // empty: loads, with the values below
+        Values expected;
+    } rows[] = {
+        { "unterminated comment in a value, then an instruction and text in an element",
+          document ("", R"(<PARAM id="mix" value="5" note="<!--"/><PARAM id="link"><?p?> text</PARAM>)"),
+          "its XML has a processing instruction followed by text inside an element", defaults },
+        { "entities from a document type declaration that refer to each other", document (dtd, "&a;" + changedParams),
+          "its XML has a document type declaration", defaults },
+        { "an instruction rebuilt from escaped text in an entity", document (rebuilt, "<PARAM>&e;</PARAM>"),
+          "its XML has a document type declaration", defaults },
+        { "an entity nobody declared", document ("", changedParams + "<PARAM>&e;</PARAM>"),
+          "its XML has the entity &e;, which a saved state does not use", defaults },
+        { "a character reference to a character XML does not allow", document ("", R"(<PARAM id="mix" value="&#0;"/>)"),
+          "its XML has the entity &#0;, which a saved state does not use", defaults },
+        { "a lower-case declaration in an element", document ("", "<!doctype x>" + changedParams),
+          "its XML has a document type declaration", defaults },
+        { "nine thousand nested elements", document ("", nested (9000, "")), "its XML nests elements more than 16 levels deep", defaults },
+        { "seventeen levels", document ("", nested (16, "")), "its XML nests elements more than 16 levels deep", defaults },
+        { "sixteen levels", document ("", nested (15, "") + changedParams), "", changed },
+        { "256 KB of instruction openings", document (repeated ("<?", 128 * 1024) + "?>", changedParams),
+          "its text is longer than a saved state can be (64 KiB)", defaults },
+        { "60 KB of instruction openings and one end", document (repeated ("<?", 30 * 1024) + "?>", changedParams), "", changed },
+        { "an unterminated comment in an element", document ("", changedParams + "<!-- open"), "its XML has a comment that is not closed", defaults },
+        { "an unterminated CDATA section", document ("", changedParams + "<![CDATA[ open"), "its XML has a CDATA section that is not closed", defaults },
+        { "not a number", document ("", changedParams.substr (0, changedParams.find ("<PARAM id=\"hi-cut\"")) + R"(<PARAM id="hi-cut" value="nan"/><PARAM id="mix" value="NaN"/>)"), "", { 7.3f, -12.4f, 20000.0f, 20.0f, 100.0f, 1.0f } },
+        { "infinities and an overflow", document ("", R"(<PARAM id="PRE-GAIN" value="inf"/><PARAM id="POST-GAIN" value="-inf"/><PARAM id="low-cut" value="1e999"/><PARAM id="mix" value="35"/>)"), "", { 0.0f, 0.0f, 20000.0f, 20.0f, 35.0f, 1.0f } },
+        { "an instruction and text after the root", document ("", changedParams, "<?host?> trailing text"), "", changed },
+        { "<? inside an attribute value", document ("", R"(<PARAM id="mix" value="35" note="<?p?> text"/>)"), "", { 0.0f, 0.0f, 20000.0f, 20.0f, 35.0f, 1.0f } },
+        { "character references and predefined entities", document ("", R"(<PARAM id="mix" value="&#51;&#x35;" note="&amp;&lt;&gt;&quot;&apos;"/>)"), "", { 0.0f, 0.0f, 20000.0f, 20.0f, 35.0f, 1.0f } },
+    };
+
+    constexpr auto numRows = std::size (rows);
+    std::vector<std::unique_ptr<OrvanelDemoAudioProcessor>> processors, reloaded;
+    for (size_t i = 0; i < numRows; ++i)
+    {
+        processors.push_back (std::make_unique<OrvanelDemoAudioProcessor>());
+        reloaded.push_back (std::make_unique<OrvanelDemoAudioProcessor>());
+    }
+
+    // The reading and loading happen on the small stack; the checks afterwards on this thread.
+    std::vector<juce::String> problems (numRows);
+    runOnSmallStack ([&]
+                     {
+                         for (size_t i = 0; i < numRows; ++i)
+                         {
+                             const auto& data = rows[i].data;
+                             problems[i] = StateBlock::read (data.data(), data.size(), "PARAMETERS").problem;
+                             processors[i]->setStateInformation (data.data(), (int) data.size());
+                             const auto again = saved (*processors[i]);
+                             reloaded[i]->setStateInformation (again.getData(), (int) again.getSize());
+                         } });
+
+    for (size_t i = 0; i < numRows; ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (problems[i], juce::String (rows[i].problem));
+        expectValues (*processors[i], rows[i].expected);
+        expectValues (*reloaded[i], rows[i].expected);
+        for (const char* id : ParameterIds::all)
+        {
+            const auto value = getParameter (*processors[i], id);
+            const auto& range = processors[i]->apvts.getParameterRange (id);
+            EXPECT_TRUE (std::isfinite (value) && value >= range.start && value <= range.end) << id << " = " << value;
+        }
+    }
+}
+
+// A host that sets a continuous parameter to a value that is not a number gets the default in the
+// sound and in the saved state; an infinite one is clamped into the range like any other value.
+TEST (State, NonFiniteParameterValuesFromAHost)
+{
+    constexpr double rate = 48000.0;
+    const auto input = noise (0.5f, 4800);
+    const auto setNormalised = [] (OrvanelDemoAudioProcessor& processor, const char* id, float value)
+    { processor.apvts.getParameter (id)->setValueNotifyingHost (value); };
+
+    for (const char* id : ParameterIds::all)
+    {
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (std::string (id) + " = " + std::to_string (bad));
+            auto poisoned = makePrepared (rate, 256);
+            auto plain = makePrepared (rate, 256);
+            setParameter (*poisoned, ParameterIds::preGain, 5.0f);
+            setParameter (*plain, ParameterIds::preGain, 5.0f);
+            if (std::string (id) == ParameterIds::preGain)
+                setParameter (*plain, id, findParameterDefinition (id)->defaultValue);
+            setNormalised (*poisoned, id, bad);
+
+            const auto out = render (*poisoned, input, 256);
+            EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x)
+                                      { return std::isfinite (x); }));
+            // The switch is JUCE's AudioParameterBool, which compares what it is given with 0.5.
+            if (std::isnan (bad) && findParameterDefinition (id)->kind == ParameterDefinition::Kind::continuous)
+            {
+                EXPECT_EQ (out, render (*plain, input, 256));
+            }
+
+            const auto block = saved (*poisoned);
+            const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+            EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf")) << text;
+        }
+    }
 }
