@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes handed to setStateInformation leave every parameter in its range and
-// on its grid, and never crash, leak or trip a sanitizer.
+// libFuzzer target: any bytes handed to setStateInformation leave every parameter finite, in its
+// range and on its grid, save into a block that loads the same values, and never crash, leak or trip
+// a sanitizer. Run with tests/fuzz/state.dict and -timeout, so that a slow input is a finding too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
