@@ -6,9 +6,20 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/AudioDeviceChoice.h"
+#include "core/StateBlock.h"
 
 namespace
 {
+// Why the processor state in the settings cannot be loaded, or an empty string. JUCE's client hands
+// the same bytes to setStateInformation, which refuses them without a word and leaves the defaults.
+juce::String findStoredStateProblem (juce::PropertiesFile& settings)
+{
+    juce::MemoryBlock data;
+    if (! data.fromBase64Encoding (settings.getValue ("filterState")) || data.getSize() == 0)
+        return {};
+    return StateBlock::read (data.getData(), data.getSize(), "PARAMETERS").problem;
+}
+
 class DelvoxApplication : public juce::JUCEApplication
 {
 public:
@@ -34,6 +45,7 @@ public:
     void initialise (const juce::String&) override
     {
         auto* settings = appProperties.getUserSettings();
+        const auto stateProblem = findStoredStateProblem (*settings);
 
         // The preferred device only matters when the settings hold no set-up of their own.
         const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
@@ -44,6 +56,17 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings, false, preferredDevice);
         mainWindow->setVisible (true);
+
+        if (stateProblem.isNotEmpty())
+            juce::AlertWindow::showAsync (
+                juce::MessageBoxOptions()
+                    .withIconType (juce::MessageBoxIconType::WarningIcon)
+                    .withTitle ("Saved state not loaded")
+                    .withMessage ("The settings in " + settings->getFile().getFullPathName() + " hold a state that cannot be loaded: "
+                                  + stateProblem + ".\n\nDelvox starts with its default parameters; the audio set-up is kept.")
+                    .withButton ("OK")
+                    .withAssociatedComponent (mainWindow.get()),
+                nullptr);
     }
 
     void shutdown() override

@@ -24,10 +24,42 @@ fi
 close_app
 [ "$("$settings_tool" raw "$settings")" = "$before" ] || fail "state changed: $("$settings_tool" print "$settings")"
 
-echo "a damaged state leaves the defaults"
-"$settings_tool" write-raw "$settings" "12.not-a-state-block"
+# The message about a stored state that cannot be loaded is showing; its OK button closes it.
+dismiss_state_message() {
+    local alert=""
+    for _ in $(seq 50); do
+        alert="$(xdotool search --onlyvisible --name '^Saved state not loaded$' 2> /dev/null | head -1 || true)"
+        [ -n "$alert" ] && break
+        sleep 0.1
+    done
+    [ -n "$alert" ] || fail "no message about the stored state"
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$alert")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 40)) click 1
+    for _ in $(seq 50); do xdotool search --onlyvisible --name '^Saved state not loaded$' > /dev/null 2>&1 || return 0; sleep 0.1; done
+    fail "the message about the stored state did not close"
+}
+
+corpus="$(dirname "${BASH_SOURCE[0]}")/../fuzz/corpus"
+device_setup='<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="kept-output" audioInputDeviceName="kept-input" audioDeviceRate="48000" audioDeviceBufferSize="512"/>'
+for damaged in "text:12.not-a-state-block" comment-opening-in-a-value-then-instruction-and-text entities-that-refer-to-each-other deep-nesting; do
+    echo "a stored state that cannot be loaded ($damaged): a message, the defaults, the device set-up kept"
+    case "$damaged" in
+        text:*) "$settings_tool" write-raw "$settings" "${damaged#text:}" ;;
+        *) "$settings_tool" write-block "$settings" "$corpus/$damaged" ;;
+    esac
+    "$settings_tool" set "$settings" audioSetup "$device_setup"
+    start_app
+    dismiss_state_message
+    close_app
+    [ "$("$settings_tool" print "$settings")" = "$defaults" ] || fail "damaged state: $("$settings_tool" print "$settings")"
+    "$settings_tool" get "$settings" audioSetup | grep -q 'audioOutputDeviceName="kept-output"' \
+        || fail "device set-up not kept: $("$settings_tool" get "$settings" audioSetup)"
+done
+
+echo "the state saved after that loads without a message"
 start_app
+xdotool search --onlyvisible --name '^Saved state not loaded$' > /dev/null 2>&1 && fail "a message about a valid state"
 close_app
-[ "$("$settings_tool" print "$settings")" = "$defaults" ] || fail "damaged state: $("$settings_tool" print "$settings")"
 
 echo "app: all scenarios passed"

@@ -4,6 +4,7 @@
 //   delvox-settings raw FILE                 filterState as stored
 //   delvox-settings write FILE ID=VALUE...   filterState holding those values (others default)
 //   delvox-settings write-raw FILE TEXT      filterState set to TEXT as it stands
+//   delvox-settings write-block FILE BLOCK   filterState holding the bytes of the file BLOCK
 //   delvox-settings set FILE KEY TEXT        any other key (an XML value such as "audioSetup" as text)
 //   delvox-settings get FILE KEY             that key's value as stored
 #include "core/PluginProcessor.h"
@@ -22,7 +23,7 @@ std::unique_ptr<juce::PropertiesFile> open (const char* path)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: delvox-settings print|raw|write|write-raw|set|get FILE [...]\n");
+    std::fprintf (stderr, "usage: delvox-settings print|raw|write|write-raw|write-block|set|get FILE [...]\n");
     return 2;
 }
 } // namespace
@@ -77,9 +78,16 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (command == "write" || command == "write-raw")
+    if (command == "write" || command == "write-raw" || command == "write-block")
     {
-        if (command == "write-raw")
+        if (command == "write-block")
+        {
+            juce::MemoryBlock block;
+            if (argc != 4 || ! juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]).loadFileAsData (block))
+                return usage();
+            settings->setValue ("filterState", block.toBase64Encoding());
+        }
+        else if (command == "write-raw")
         {
             if (argc != 4)
                 return usage();
