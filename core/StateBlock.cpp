@@ -378,6 +378,11 @@ void write (const juce::XmlElement& xml, juce::MemoryBlock& destination)
     destination.copyFrom (&length, 4, sizeof (length));
 }
 
+juce::String checkXml (const juce::String& text)
+{
+    return XmlGate (text.getCharPointer()).check();
+}
+
 Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
 {
     const auto refuse = [] (const juce::String& problem)
@@ -404,7 +409,7 @@ Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag)
         return refuse (notXml);
 
     const auto document = juce::String::fromUTF8 (text, (int) (textEnd - text));
-    if (auto problem = XmlGate (document.getCharPointer()).check(); problem.isNotEmpty())
+    if (auto problem = checkXml (document); problem.isNotEmpty())
         return refuse (problem);
 
     auto xml = juce::parseXML (document);

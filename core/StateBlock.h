@@ -39,4 +39,8 @@ inline constexpr int maximumDepth = 16;
 // by text inside an element (JUCE's parser loops for ever on it). Comments and processing
 // instructions elsewhere load, and whatever follows the root element is ignored, as JUCE ignores it.
 Reading read (const void* data, size_t sizeInBytes, const juce::String& rootTag);
+
+// The pass read() runs over the text before JUCE's parser sees it, without the size limit: why the
+// text is refused, or an empty string.
+juce::String checkXml (const juce::String& text);
 } // namespace StateBlock
