@@ -33,3 +33,14 @@ for case in "${cases[@]}"; do
     "$wavdiff" --skip "$skip" "$work/in.wav" "$work/out.wav" || { echo "$name: output is not the input delayed by 6"; exit 1; }
     echo "lv2, $name: the input delayed by the reported latency (6)"
 done
+
+# A host that sends a value that is not a number for a continuous parameter gets its default in the sound.
+for nan_case in "POST-GAIN hi-cut low-cut mix|PRE-GAIN=4" "PRE-GAIN|link=0"; do
+    IFS='|' read -r ids fixed <<< "$nan_case"
+    nan_options=(-p "$fixed")
+    for id in $ids; do nan_options+=(-p "$id=nan"); done
+    "$host" -b 512 "${nan_options[@]}" -t "$uri" "$work/in.wav" "$work/nan.wav" 2> "$work/run.log" || { cat "$work/run.log"; exit 1; }
+    "$host" -b 512 -p "$fixed" -t "$uri" "$work/in.wav" "$work/plain.wav" 2> "$work/run.log" || { cat "$work/run.log"; exit 1; }
+    "$wavdiff" "$work/plain.wav" "$work/nan.wav" || { echo "$ids set to NaN: not the sound of their defaults"; exit 1; }
+    echo "lv2, $ids set to NaN: the sound of their defaults"
+done

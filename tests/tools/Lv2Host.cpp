@@ -113,11 +113,12 @@ struct Options
     std::string uri, input, output;
 };
 
+// Any number strtof reads, "nan" and "inf" included: a host can send those too.
 float parseNumber (const std::string& text)
 {
     char* end = nullptr;
     const auto value = std::strtof (text.c_str(), &end);
-    if (text.empty() || *end != '\0' || ! std::isfinite (value))
+    if (text.empty() || *end != '\0')
         throw Failure ("not a number: '" + text + "'");
     return value;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <iostream>
 #include <vector>
 
@@ -177,6 +179,19 @@ int runChecks (const juce::File& bundle)
         check (worstBypassed < 1.0e-6f, channels + ", bypassed: the input delayed by 6 samples (largest difference "
                                             + juce::String (worstBypassed) + ")");
     }
+
+    // Values that are not numbers from the host: the parameters' defaults in the sound, so output
+    // at full level (an output gain of NaN used to mute it), and never anything but finite.
+    bypass->setValueNotifyingHost (0.0f);
+    for (const auto& name : names)
+        findParameter (*plugin, name)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    const auto poisoned = run (*plugin, 0.8f, 64, phase);
+    check (std::all_of (poisoned.output.begin(), poisoned.output.end(), [] (float x)
+                        { return std::isfinite (x); }),
+           "parameters set to NaN: output finite");
+    const auto loudest = std::accumulate (poisoned.output.end() - blockSize, poisoned.output.end(), 0.0f, [] (float a, float x)
+                                          { return std::max (a, std::abs (x)); });
+    check (loudest > 0.5f, "parameters set to NaN: the sine at its level (peak " + juce::String (loudest) + ")");
 
     plugin->releaseResources();
     return failures == 0 ? 0 : 1;
