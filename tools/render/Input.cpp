@@ -33,6 +33,7 @@ struct FlacScan
     juce::int64 decoded = 0;
     juce::String fault;
     juce::int64 faultAt = 0;
+    bool faultIsDamage = false; // a fault that no cut could cause
 
     void noteFault (const juce::String& what)
     {
@@ -52,6 +53,7 @@ FLAC__StreamDecoderWriteStatus scanFrame (const FLAC__StreamDecoder*, const FLAC
     {
         scan.noteFault ("a frame holds " + juce::String (frame->header.channels) + " channel(s) where the header declares "
                         + juce::String (scan.channels));
+        scan.faultIsDamage = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
@@ -131,7 +133,7 @@ void findFramesPresent (juce::AudioFormatManager& formats, InputFile& input)
         // Audio that decodes after a fault is damaged in the middle. A fault that ends the decoding
         // is where the file was cut (libFLAC loses sync in a frame cut short), or trailing data
         // such as a tag when it comes after the declared end.
-        if (scan.fault.isNotEmpty() && scan.decoded > scan.faultAt)
+        if (scan.fault.isNotEmpty() && (scan.faultIsDamage || scan.decoded > scan.faultAt))
             throw Error (fileError, "cannot read INPUT " + quoted (input.file) + ": it is damaged after "
                                         + describeLength (scan.faultAt, reader.sampleRate) + ": " + scan.fault);
 
