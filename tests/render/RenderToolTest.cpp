@@ -1056,4 +1056,58 @@ TEST_F (BatchRender, ReportHasOneJsonLinePerFile)
         << lines.joinIntoString ("\n");
     EXPECT_FALSE (byName["notes.wav"].hasProperty ("frames"));
 }
+
+// A warning about the settings comes once for the whole batch, one about a file with that file,
+// and the run ends with one summary line, which -q leaves out with the progress bar.
+TEST_F (BatchRender, WarnsOnceAndEndsWithASummary)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("in/a.wav").loadFileAsData (bytes));
+    bytes.setSize (bytes.getSize() / 2);
+    ASSERT_TRUE (file ("in/cut.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        juce::StringArray inputs;
+        int exitCode;
+        std::map<juce::String, int> lines; // a part of a line of standard error, and how often it comes
+        const char* lastLine;
+    };
+
+    const Case cases[] = {
+        { "all rendered", { "-j", "2" }, inputs ({ "a.wav", "e.wav" }), 0, {}, "delvox-render: 2 of 2 files rendered" },
+        { "one cut short, one unreadable, POST-GAIN ignored", { "-j", "2", "-p", "POST-GAIN=-3" }, inputs ({ "a.wav", "cut.wav", "notes.wav", "e.wav" }), 1, { { "POST-GAIN=-3 is ignored", 1 }, { "cut.wav' is cut short", 1 }, { "notes.wav': not a WAV", 1 } }, "delvox-render: 3 of 4 files rendered, 1 failed" },
+        { "one file", {}, inputs ({ "missing.wav" }), 1, { { "missing.wav': no such file", 1 } }, "delvox-render: 0 of 1 file rendered, 1 failed" },
+        { "-q: no summary", { "-q", "-p", "POST-GAIN=-3" }, inputs ({ "a.wav", "cut.wav", "notes.wav" }), 1, { { "POST-GAIN=-3 is ignored", 1 }, { "cut.wav' is cut short", 1 }, { "notes.wav': not a WAV", 1 } }, nullptr },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        file ("out").deleteRecursively();
+        auto arguments = row.options;
+        arguments.addArray ({ "-o", at ("out") });
+        arguments.addArray (row.inputs);
+
+        const auto result = runApart (arguments);
+        EXPECT_EQ (result.exitCode, row.exitCode) << result.err;
+        EXPECT_TRUE (result.out.isEmpty()) << result.out;
+
+        const auto lines = juce::StringArray::fromLines (result.err.trimEnd());
+        int expectedLines = row.lastLine != nullptr ? 1 : 0;
+        for (const auto& [part, count] : row.lines)
+        {
+            EXPECT_EQ (countOf (result.err, part), count) << part << "\n"
+                                                          << result.err;
+            expectedLines += count;
+        }
+        EXPECT_EQ (result.err.isEmpty() ? 0 : lines.size(), expectedLines) << result.err;
+        if (row.lastLine != nullptr)
+        {
+            EXPECT_EQ (lines[lines.size() - 1], row.lastLine) << result.err;
+        }
+    }
+}
 } // namespace
