@@ -35,13 +35,14 @@ struct FlacScan
     juce::int64 faultAt = 0;
     bool faultIsDamage = false; // a fault that no cut could cause
 
-    void noteFault (const juce::String& what)
+    void noteFault (const juce::String& what, bool isDamage = false)
     {
         if (fault.isEmpty())
         {
             fault = what;
             faultAt = decoded;
         }
+        faultIsDamage |= isDamage;
     }
 };
 
@@ -52,8 +53,8 @@ FLAC__StreamDecoderWriteStatus scanFrame (const FLAC__StreamDecoder*, const FLAC
     if (frame->header.channels != scan.channels)
     {
         scan.noteFault ("a frame holds " + juce::String (frame->header.channels) + " channel(s) where the header declares "
-                        + juce::String (scan.channels));
-        scan.faultIsDamage = true;
+                            + juce::String (scan.channels),
+                        true);
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
@@ -88,13 +89,14 @@ FlacScan scanFlac (const juce::File& file, unsigned int channels)
         || FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), scanFrame, nullptr, scanError, &scan)
                != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
-        scan.noteFault ("the FLAC decoder cannot open it");
+        scan.noteFault ("the FLAC decoder cannot open it", true);
         return scan;
     }
 
+    // A file cut short ends the stream; a read error or a frame refused above aborts it.
     FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
     if (FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM)
-        scan.noteFault ("the FLAC stream cannot be read to its end");
+        scan.noteFault ("the FLAC stream cannot be read to its end", true);
 
     FLAC__stream_decoder_finish (decoder.get());
     return scan;
