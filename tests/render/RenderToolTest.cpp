@@ -9,6 +9,10 @@
 #include <cmath>
 #include <map>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -59,6 +63,39 @@ Streams runToolApart (const juce::StringArray& arguments, const juce::File& erro
     streams.exitCode = (int) process.getExitCode();
     streams.err = errorFile.loadFileAsString();
     return streams;
+}
+
+// Runs the tool on a terminal, as the user who sees its progress bar does: what the terminal
+// receives (standard output and error together).
+Streams runOnTerminal (const juce::StringArray& arguments)
+{
+    std::vector<std::string> words { DELVOX_RENDER_PATH };
+    for (const auto& argument : arguments)
+        words.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int terminal = -1;
+    const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
+    if (child == 0)
+    {
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+    if (child < 0)
+        return { -1, {}, "forkpty failed" };
+
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read (terminal, buffer, sizeof (buffer))) > 0;) // EIO once the child is gone
+        shown.append (buffer, (size_t) got);
+    close (terminal);
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, juce::String (shown) };
 }
 
 int countOf (const juce::String& text, const juce::String& part)
@@ -1109,5 +1146,33 @@ TEST_F (BatchRender, WarnsOnceAndEndsWithASummary)
             EXPECT_EQ (lines[lines.size() - 1], row.lastLine) << result.err;
         }
     }
+}
+
+// On a terminal the bar names the file it is at; a warning takes a line of its own, and the
+// summary comes after the finished bar. -q shows neither bar nor summary.
+TEST_F (BatchRender, ProgressOnATerminalNamesTheFile)
+{
+    for (const char* name : { "long1.wav", "long2.wav", "long3.wav" })
+        writeAudio (file ("in").getChildFile (name), noiseBuffer (2, 48000, 0.5f), 24);
+
+    juce::StringArray arguments { "-j", "1", "-p", "POST-GAIN=-3", "-o", at ("out") };
+    arguments.addArray (inputs ({ "long1.wav", "long2.wav", "long3.wav" }));
+    const auto shown = runOnTerminal (arguments);
+    ASSERT_EQ (shown.exitCode, 0) << shown.err;
+
+    // How often the bar is drawn before the end depends on the machine's speed.
+    EXPECT_TRUE (shown.err.contains ("[########################################] 100%  file 3 of 3")) << shown.err;
+    EXPECT_TRUE (shown.err.contains ("\ndelvox-render: warning: POST-GAIN=-3 is ignored")
+                 || shown.err.startsWith ("delvox-render: warning: POST-GAIN=-3 is ignored"))
+        << shown.err;
+    EXPECT_TRUE (shown.err.trimEnd().endsWith ("\n"
+                                               "delvox-render: 3 of 3 files rendered"))
+        << shown.err;
+
+    arguments.insert (0, "-q");
+    arguments.insert (0, "-f");
+    const auto quiet = runOnTerminal (arguments);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ (quiet.err.trimEnd(), "delvox-render: warning: POST-GAIN=-3 is ignored: with link on the output gain follows the drive (0.0 dB at PRE-GAIN 0); add -p link=off to set the output gain yourself");
 }
 } // namespace
