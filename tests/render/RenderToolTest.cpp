@@ -9,6 +9,10 @@
 #include <cmath>
 #include <map>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -34,6 +38,80 @@ ToolResult runTool (const juce::StringArray& arguments, bool standardOutputOnly 
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (-1);
     return { (int) process.getExitCode(), output };
+}
+
+struct Streams
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+// Standard output and standard error apart: the shell sends the error stream to errorFile.
+Streams runToolApart (const juce::StringArray& arguments, const juce::File& errorFile)
+{
+    juce::StringArray command { "/bin/sh", "-c", "e=$1; shift; exec \"$0\" \"$@\" 2> \"$e\"", DELVOX_RENDER_PATH,
+                                errorFile.getFullPathName() };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return { -1, {}, "could not start /bin/sh" };
+
+    Streams streams;
+    streams.out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (-1);
+    streams.exitCode = (int) process.getExitCode();
+    streams.err = errorFile.loadFileAsString();
+    return streams;
+}
+
+// Runs the tool on a terminal, as the user who sees its progress bar does: what the terminal
+// receives (standard output and error together).
+Streams runOnTerminal (const juce::StringArray& arguments)
+{
+    std::vector<std::string> words { DELVOX_RENDER_PATH };
+    for (const auto& argument : arguments)
+        words.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    int terminal = -1;
+    const auto child = forkpty (&terminal, nullptr, nullptr, nullptr);
+    if (child == 0)
+    {
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+    if (child < 0)
+        return { -1, {}, "forkpty failed" };
+
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read (terminal, buffer, sizeof (buffer))) > 0;) // EIO once the child is gone
+        shown.append (buffer, (size_t) got);
+    close (terminal);
+
+    int status = 0;
+    waitpid (child, &status, 0);
+    return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, {}, juce::String (shown) };
+}
+
+int countOf (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+    for (auto at = text.indexOf (part); at >= 0; at = text.indexOf (at + 1, part))
+        ++count;
+    return count;
+}
+
+juce::File findOnPath (const char* program)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+        if (const auto candidate = juce::File (folder).getChildFile (program); folder.isNotEmpty() && candidate.existsAsFile())
+            return candidate;
+    return {};
 }
 
 juce::AudioBuffer<float> noiseBuffer (int channels, int frames, float amplitude)
@@ -126,6 +204,7 @@ protected:
     void TearDown() override { folder.deleteRecursively(); }
 
     juce::String at (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+    Streams runApart (const juce::StringArray& arguments) const { return runToolApart (arguments, file ("stderr.txt")); }
     juce::File file (const char* name) const { return folder.getChildFile (name); }
 
     // Every entry in the folder (with `recursive`, in its subfolders too), hidden ones too, by
@@ -442,6 +521,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "--bits", "32", in, at ("out.flac") }, "--bits 32 is not available for .flac files", 2 },
         { { "--bits", "20", in, out }, "--bits '20' is not 16, 24 or 32", 2 },
         { { in, at ("out.mp3") }, "from its extension '.mp3'", 2 },
+        { { in, at ("out.ogg") }, "out.ogg' would be Ogg Vorbis, which can be read but not written", 2 },
         { { "-b", "0", in, out }, "block size '0' is not a whole number from 1 to 65536", 2 },
         { { "--drive", "3", in, out }, "unknown option '--drive'", 2 },
         { { in }, "expected INPUT and OUTPUT, got 1 file name", 2 },
@@ -464,7 +544,7 @@ TEST_F (RenderTool, ReportIsOneJsonLine)
     ASSERT_TRUE (report.isObject()) << lines[0];
 
     for (const char* field : { "frames", "sample_rate", "channels", "latency", "audio_seconds", "processing_seconds",
-                               "realtime_factor", "peak_in_dbfs", "peak_out_dbfs" })
+                               "realtime_factor", "peak_in_dbfs", "peak_out_dbfs", "clipped_samples", "truncated" })
         EXPECT_TRUE (report.hasProperty (field)) << field;
 
     EXPECT_EQ ((juce::int64) report["frames"], 60 * 48000);
@@ -472,6 +552,8 @@ TEST_F (RenderTool, ReportIsOneJsonLine)
     EXPECT_EQ ((int) report["channels"], 2);
     EXPECT_EQ ((int) report["latency"], latency);
     EXPECT_NEAR ((double) report["audio_seconds"], 60.0, 1.0e-6);
+    EXPECT_EQ ((int) report["clipped_samples"], 0); // float output
+    EXPECT_FALSE ((bool) report["truncated"]);
 
     const auto seconds = (double) report["processing_seconds"];
     ASSERT_GT (seconds, 0.0);
@@ -488,19 +570,24 @@ TEST_F (RenderTool, HelpAndParameterList)
     const auto help = runTool ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
     for (const char* option : { "Usage: delvox-render", "--param", "--state", "--save-state", "--block", "--raw",
-                                "--bits", "--force", "--list-params", "--report", "--quiet" })
+                                "--bits", "--force", "--list-params", "--report", "--quiet", "--version" })
         EXPECT_TRUE (help.output.contains (option)) << option;
+
+    const auto version = runTool ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, "delvox-render " DELVOX_VERSION "\n");
 
     const auto list = runTool ({ "--list-params" });
     EXPECT_EQ (list.exitCode, 0);
 
     const char* expectedRows[] = {
-        "PRE-GAIN Delvo 0 to 11 0.1 0",
-        "POST-GAIN Output -20 to 0 0.1 0",
-        "hi-cut HI-CUT 20 to 20000 1 20000",
-        "low-cut LOW-CUT 20 to 20000 1 20",
-        "mix Mix 0 to 100 1 100",
-        "link LINK off/on - on",
+        "ID NAME RANGE UNIT STEP DEFAULT",
+        "PRE-GAIN Delvo 0 to 11 - 0.1 0",
+        "POST-GAIN Output -20 to 0 dB 0.1 0",
+        "hi-cut HI-CUT 20 to 20000 Hz 1 20000",
+        "low-cut LOW-CUT 20 to 20000 Hz 1 20",
+        "mix Mix 0 to 100 % 1 100",
+        "link LINK off/on - - on",
     };
 
     juce::StringArray rows;
@@ -514,6 +601,296 @@ TEST_F (RenderTool, HelpAndParameterList)
     for (const char* row : expectedRows)
         EXPECT_TRUE (rows.contains (row)) << row << "\n"
                                           << list.output;
+}
+// Byte offset of the first of the four characters `tag` in a file's header.
+size_t offsetOf (const juce::MemoryBlock& bytes, const char* tag)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, tag, 4) == 0)
+            return i;
+    ADD_FAILURE() << "no " << tag << " chunk";
+    return 0;
+}
+
+void cutAt (juce::MemoryBlock& bytes, size_t size) { bytes.setSize (size); }
+
+void writeLittleEndian (juce::MemoryBlock& bytes, size_t offset, juce::uint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[offset + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+}
+
+// Files whose header declares more audio than they hold, or whose audio is damaged: the output
+// holds exactly the audio that is there (mix 0 passes it through), with one warning naming both
+// lengths; a file with no audio at all or damage before its end fails alone, writing nothing.
+TEST_F (RenderTool, DamagedInputsRenderWhatTheyHoldOrFail)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 48000, 0.5f), 16);
+    writeAudio (file ("in.aiff"), noiseBuffer (1, 30000, 0.5f), 24);
+    writeAudio (file ("in.flac"), noiseBuffer (2, 48000, 0.5f), 16);
+    writeAudio (file ("mono.wav"), noiseBuffer (1, 20000, 0.5f), 16);
+    writeAudio (file ("mono.flac"), noiseBuffer (1, 20000, 0.5f), 16);
+
+    // Two channels declared for mono data: the header's data size says 20000 stereo frames, the
+    // file holds the bytes of 10000, whose samples pair up.
+    auto asStereo = [] (juce::MemoryBlock& bytes)
+    {
+        const auto fmt = offsetOf (bytes, "fmt "), data = offsetOf (bytes, "data");
+        writeLittleEndian (bytes, fmt + 10, 2, 2);         // channels
+        writeLittleEndian (bytes, fmt + 16, 48000 * 4, 4); // bytes per second
+        writeLittleEndian (bytes, fmt + 20, 4, 2);         // block align
+        writeLittleEndian (bytes, data + 4, 20000 * 4, 4); // data size
+    };
+    const auto mono = readAudio (file ("mono.wav")).samples;
+    juce::AudioBuffer<float> pairedUp (2, 10000);
+    for (int i = 0; i < 10000; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            pairedUp.setSample (channel, i, mono.getSample (0, 2 * i + channel));
+
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        std::function<void (juce::MemoryBlock&)> damage;
+        int exitCode;
+        int frames; // of the output; -1: fewer than declared, more than none
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "complete WAV", "in.wav", [] (juce::MemoryBlock&) {}, 0, 48000, nullptr },
+        { "complete FLAC", "in.flac", [] (juce::MemoryBlock&) {}, 0, 48000, nullptr },
+        { "WAV cut inside its data", "in.wav", [] (juce::MemoryBlock& b)
+          { cutAt (b, offsetOf (b, "data") + 8 + 10000 * 4 + 3); },
+          0, 10000, "in.wav.damaged' is cut short: its header declares 1.000 s (48000 frames) but it holds 0.208 s (10000 frames); only those were rendered" },
+        { "AIFF cut inside its data", "in.aiff", [] (juce::MemoryBlock& b)
+          { cutAt (b, offsetOf (b, "SSND") + 16 + 7000 * 3 + 2); },
+          0, 7000, "in.aiff.damaged' is cut short: its header declares 0.625 s (30000 frames) but it holds 0.146 s (7000 frames)" },
+        { "FLAC cut in the middle of a frame", "in.flac", [] (juce::MemoryBlock& b)
+          { cutAt (b, b.getSize() * 6 / 10 + 7); },
+          0, -1, "in.flac.damaged' is cut short: its header declares 1.000 s (48000 frames)" },
+        { "WAV header declaring two channels for mono data", "mono.wav", asStereo, 0, 10000,
+          "mono.wav.damaged' is cut short: its header declares 0.417 s (20000 frames) but it holds 0.208 s (10000 frames)" },
+        { "WAV that ends where its data should start", "in.wav", [] (juce::MemoryBlock& b)
+          { cutAt (b, offsetOf (b, "data") + 8); },
+          1, 0, "in.wav.damaged' holds no audio: its header declares 1.000 s (48000 frames)" },
+        { "FLAC damaged in the middle", "in.flac", [] (juce::MemoryBlock& b)
+          {
+              for (size_t i = 0; i < 32; ++i)
+                  b[b.getSize() * 4 / 10 + i] ^= (char) 0x5a;
+          },
+          1, 0, "in.flac.damaged': it is damaged after" },
+        { "FLAC header declaring two channels for mono frames", "mono.flac", [] (juce::MemoryBlock& b)
+          { b[20] |= 0x02; }, // the stream info's channel count less one, bits 1 to 3
+          1, 0, "mono.flac.damaged': it is damaged after 0.000 s (0 frames): a frame holds 1 channel(s) where the header declares 2" },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        const auto source = file (row.source);
+        const auto damaged = source.getSiblingFile (source.getFileName() + ".damaged");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (source.loadFileAsData (bytes));
+        row.damage (bytes);
+        ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+        file ("out.wav").deleteFile();
+
+        const auto result = runApart ({ "--report", "-p", "mix=0", damaged.getFullPathName(), at ("out.wav") });
+        EXPECT_EQ (result.exitCode, row.exitCode) << result.err;
+        EXPECT_EQ (countOf (result.err, "delvox-render:"), row.message != nullptr ? 1 : 0) << result.err;
+        if (row.message != nullptr)
+        {
+            EXPECT_TRUE (result.err.contains (row.message)) << result.err;
+        }
+
+        if (row.exitCode != 0)
+        {
+            EXPECT_FALSE (file ("out.wav").exists());
+            EXPECT_TRUE (result.out.isEmpty()) << result.out;
+            continue;
+        }
+
+        // The audio that is there, nothing padded after it.
+        const auto output = readAudio (file ("out.wav")).samples;
+        auto whole = juce::String (row.source) == "mono.wav" ? pairedUp : readAudio (source).samples;
+        if (row.frames >= 0)
+            EXPECT_EQ (output.getNumSamples(), row.frames);
+        else
+            EXPECT_TRUE (output.getNumSamples() > 0 && output.getNumSamples() < whole.getNumSamples()) << output.getNumSamples();
+
+        ASSERT_EQ (output.getNumChannels(), whole.getNumChannels());
+        ASSERT_LE (output.getNumSamples(), whole.getNumSamples());
+        const juce::AudioBuffer<float> present (whole.getArrayOfWritePointers(), whole.getNumChannels(), output.getNumSamples());
+        EXPECT_EQ (countDifferences (present, output, 0), 0);
+
+        juce::var report;
+        ASSERT_TRUE (juce::JSON::parse (result.out.trim(), report).wasOk()) << result.out;
+        EXPECT_EQ ((int) report["frames"], output.getNumSamples());
+        EXPECT_EQ ((bool) report["truncated"], row.message != nullptr);
+    }
+}
+
+// The render done here as the tool does it: blocks of 512 frames, the last one padded, with the
+// latency dropped.
+juce::AudioBuffer<float> renderHere (const juce::AudioBuffer<float>& input, const std::vector<std::pair<const char*, float>>& settings)
+{
+    constexpr int blockSize = 512;
+    OrvanelDemoAudioProcessor processor;
+    for (const auto& [id, value] : settings)
+        delvox::test::setParameter (processor, id, value);
+    EXPECT_TRUE (delvox::test::prepare (processor, sampleRate, blockSize, input.getNumChannels(), true));
+
+    const auto frames = input.getNumSamples();
+    juce::AudioBuffer<float> buffer (input.getNumChannels(), (frames + latency + blockSize - 1) / blockSize * blockSize);
+    buffer.clear();
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, 0, input, channel, 0, frames);
+    delvox::harness::process (processor, buffer, blockSize);
+
+    juce::AudioBuffer<float> output (input.getNumChannels(), frames);
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        output.copyFrom (channel, 0, buffer, channel, latency, frames);
+    return output;
+}
+
+// Each warning appears once on standard error with its reason and way out, a clean render prints
+// none, -q keeps them, and no warning changes the audio: every output is the render done here, as
+// an integer format stores it.
+TEST_F (RenderTool, WarningsSayWhyOnceAndLeaveTheAudioAlone)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 20000, 0.5f), 24);
+    const auto input = readAudio (file ("in.wav")).samples;
+
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const Settings hot { { "PRE-GAIN", 4.0f }, { "link", 0.0f } };
+
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        juce::StringArray options;
+        const char* output;
+        int lines;                  // of warnings
+        juce::StringArray warnings; // parts of them
+    };
+
+    const Case cases[] = {
+        { "clean", { { "PRE-GAIN", 4.0f } }, {}, "out.wav", 0, {} },
+        { "hot into float", hot, {}, "out.wav", 0, {} },
+        { "hot into 16-bit WAV", hot, { "--bits", "16" }, "out.wav", 1, { "out.wav' is clipped: ", " samples beyond full scale (peak +", "cut off by its 16-bit integer format; write 32-bit float (--bits 32) or lower the output gain (-p POST-GAIN=..., with -p link=off while link is on)" } },
+        { "hot into 24-bit FLAC", hot, {}, "out.flac", 1, { "out.flac' is clipped: ", "cut off by its 24-bit integer format; write 32-bit float (a .wav OUTPUT, or --format wav with -o)" } },
+        { "POST-GAIN with link on", { { "PRE-GAIN", 4.0f }, { "POST-GAIN", -4.0f } }, {}, "out.wav", 1, { "POST-GAIN=-4 is ignored: with link on the output gain follows the drive (-10.9 dB at PRE-GAIN 4); add -p link=off to set the output gain yourself" } },
+        { "POST-GAIN with link off", { { "PRE-GAIN", 4.0f }, { "link", 0.0f }, { "POST-GAIN", -10.0f } }, {}, "out.wav", 0, {} },
+        { "hi-cut below low-cut", { { "hi-cut", 100.0f }, { "low-cut", 5000.0f } }, {}, "out.wav", 1, { "hi-cut 100 Hz is at or below low-cut 5000 Hz: the two filters leave no band between them", "set hi-cut above low-cut" } },
+        { "hi-cut at low-cut", { { "hi-cut", 1000.0f }, { "low-cut", 1000.0f } }, {}, "out.wav", 1, { "hi-cut 1000 Hz is at or below low-cut 1000 Hz" } },
+        { "-q keeps them", { { "POST-GAIN", -4.0f }, { "hi-cut", 100.0f }, { "low-cut", 5000.0f } }, { "-q" }, "out.wav", 2, { "POST-GAIN=-4 is ignored", "hi-cut 100 Hz is at or below low-cut 5000 Hz" } },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        juce::StringArray arguments { "-f", "--report" };
+        for (const auto& [id, value] : row.settings)
+            arguments.addArray ({ "-p", juce::String (id) + "=" + juce::String (value) });
+        arguments.addArray (row.options);
+        arguments.addArray ({ at ("in.wav"), at (row.output) });
+
+        const auto result = runApart (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+
+        // The expected warnings, each once, and nothing else.
+        EXPECT_EQ (countOf (result.err, "\n"), row.lines) << result.err;
+        EXPECT_EQ (countOf (result.err, "delvox-render: warning: "), row.lines) << result.err;
+        for (const auto& part : row.warnings)
+            EXPECT_EQ (countOf (result.err, part), 1) << part << "\n"
+                                                      << result.err;
+
+        const auto here = renderHere (input, row.settings);
+        const auto written = readAudio (file (row.output));
+        ASSERT_EQ (written.samples.getNumSamples(), here.getNumSamples());
+
+        juce::int64 beyondFullScale = 0;
+        const auto step = written.isFloat ? 0.0f : std::ldexp (1.0f, 2 - (int) written.bitsPerSample);
+        for (int channel = 0; channel < here.getNumChannels(); ++channel)
+            for (int i = 0; i < here.getNumSamples(); ++i)
+            {
+                const auto sample = here.getSample (channel, i);
+                beyondFullScale += std::abs (sample) > 1.0f ? 1 : 0;
+                const auto stored = written.isFloat ? sample : juce::jlimit (-1.0f, 1.0f, sample);
+                ASSERT_NEAR (written.samples.getSample (channel, i), stored, step) << "frame " << i;
+            }
+
+        juce::var report;
+        ASSERT_TRUE (juce::JSON::parse (result.out.trim(), report).wasOk()) << result.out;
+        const auto clipped = written.isFloat ? 0 : beyondFullScale;
+        EXPECT_EQ ((juce::int64) report["clipped_samples"], clipped);
+        if (clipped > 0)
+        {
+            EXPECT_TRUE (result.err.contains ("is clipped: " + juce::String (clipped) + " samples")) << result.err;
+        }
+        EXPECT_EQ (beyondFullScale > 0, row.settings == hot) << "the hot rows must go beyond full scale, the others not";
+    }
+}
+
+// Float WAV is written with the fmt chunk non-PCM data asks for (WAVEFORMATEX) and a fact chunk,
+// so sox reads it without a word, as it does not read JUCE's own bare header; integer WAV keeps
+// JUCE's header.
+TEST_F (RenderTool, FloatWavSatisfiesStrictReaders)
+{
+    const auto sox = findOnPath ("sox");
+    auto soxWarnings = [&sox] (const juce::File& wav)
+    {
+        juce::ChildProcess process;
+        if (! process.start (juce::StringArray { sox.getFullPathName(), wav.getFullPathName(), "-n" }, juce::ChildProcess::wantStdErr))
+            return juce::String ("could not start sox");
+        const auto text = process.readAllProcessOutput();
+        process.waitForProcessToFinish (-1);
+        return text;
+    };
+
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels");
+        const auto input = noiseBuffer (channels, 3001, 0.5f);
+        writeAudio (file ("in.wav"), input); // JUCE's bare header
+        ASSERT_EQ (runTool ({ "-f", "-p", "mix=0", at ("in.wav"), at ("float.wav") }).exitCode, 0);
+        ASSERT_EQ (runTool ({ "-f", "-p", "mix=0", "--bits", "16", at ("in.wav"), at ("int.wav") }).exitCode, 0);
+
+        juce::MemoryBlock floatBytes, intBytes;
+        ASSERT_TRUE (file ("float.wav").loadFileAsData (floatBytes));
+        ASSERT_TRUE (file ("int.wav").loadFileAsData (intBytes));
+        const auto* bytes = static_cast<const juce::uint8*> (floatBytes.getData());
+        EXPECT_EQ (offsetOf (floatBytes, "fmt "), 12u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 16), 18u);  // fmt size
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (bytes + 20), 3u); // IEEE float
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (bytes + 36), 0u); // extension size
+        const auto fact = offsetOf (floatBytes, "fact");
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + fact + 8), 3001u);
+        EXPECT_EQ (offsetOf (floatBytes, "data"), 96u);
+        EXPECT_EQ (offsetOf (intBytes, "fmt "), 72u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const juce::uint8*> (intBytes.getData()) + 80), 1u); // PCM
+
+        const auto written = readAudio (file ("float.wav"));
+        EXPECT_TRUE (written.isFloat);
+        EXPECT_EQ (written.bitsPerSample, 32u);
+        EXPECT_EQ (countDifferences (input, written.samples, 0), 0);
+
+        if (sox == juce::File())
+            continue;
+
+        EXPECT_TRUE (soxWarnings (file ("in.wav")).contains ("missing extended part of fmt chunk")); // what it says otherwise
+        EXPECT_EQ (soxWarnings (file ("float.wav")), "");
+        EXPECT_EQ (soxWarnings (file ("int.wav")), "");
+
+        juce::ChildProcess info;
+        ASSERT_TRUE (info.start (juce::StringArray { sox.getFullPathName(), "--i", "-s", at ("float.wav") }, juce::ChildProcess::wantStdOut));
+        EXPECT_EQ (info.readAllProcessOutput().trim(), "3001");
+    }
+
+    if (sox == juce::File())
+        GTEST_SKIP() << "sox is not installed: the header was checked with JUCE's reader only";
 }
 // -o DIR: inputs of several formats and channel counts rendered into one folder, each output
 // the same bytes as a run on that file alone; failures of single files, and refusals that
@@ -669,7 +1046,7 @@ TEST_F (BatchRender, RefusalsLeaveEveryFileAsItWas)
                         { batch ({ "-f", "-o", at ("in-link") }, { "a.wav" }), "a.wav' is INPUT", 2 },
                         { batch ({ "-o", out, "--format", "wav" }, { "a.wav", "sub/a.flac" }), "would both be rendered to", 2 },
                         { batch ({ "-o", out }, { "a.wav", "e.wav", "a.wav" }), "would both be rendered to", 2 },
-                        { batch ({ "-o", out }, { "a.wav", "d.ogg" }), "from its extension '.ogg'", 2 },
+                        { batch ({ "-o", out }, { "a.wav", "d.ogg" }), "d.ogg' is Ogg Vorbis, which can be read but not written; choose the outputs' format with --format", 2 },
                         { batch ({ "-o", out, "--bits", "32" }, { "a.wav", "c.flac" }), "--bits 32 is not available for .flac", 2 },
                         { batch ({ "-o", out, "-j", "0" }, { "a.wav" }), "--jobs '0' is not a whole number from 1 to 256", 2 },
                         { batch ({ "-o", out, "--format", "mp3" }, { "a.wav" }), "--format 'mp3' is not wav, aif, aiff or flac", 2 },
@@ -715,5 +1092,87 @@ TEST_F (BatchRender, ReportHasOneJsonLinePerFile)
     EXPECT_TRUE (byName["notes.wav"]["error"].toString().contains ("not a WAV, AIFF, FLAC or Ogg Vorbis file"))
         << lines.joinIntoString ("\n");
     EXPECT_FALSE (byName["notes.wav"].hasProperty ("frames"));
+}
+
+// A warning about the settings comes once for the whole batch, one about a file with that file,
+// and the run ends with one summary line, which -q leaves out with the progress bar.
+TEST_F (BatchRender, WarnsOnceAndEndsWithASummary)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("in/a.wav").loadFileAsData (bytes));
+    bytes.setSize (bytes.getSize() / 2);
+    ASSERT_TRUE (file ("in/cut.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        juce::StringArray inputs;
+        int exitCode;
+        std::map<juce::String, int> lines; // a part of a line of standard error, and how often it comes
+        const char* lastLine;
+    };
+
+    const Case cases[] = {
+        { "all rendered", { "-j", "2" }, inputs ({ "a.wav", "e.wav" }), 0, {}, "delvox-render: 2 of 2 files rendered" },
+        { "one cut short, one unreadable, POST-GAIN ignored", { "-j", "2", "-p", "POST-GAIN=-3" }, inputs ({ "a.wav", "cut.wav", "notes.wav", "e.wav" }), 1, { { "POST-GAIN=-3 is ignored", 1 }, { "cut.wav' is cut short", 1 }, { "notes.wav': not a WAV", 1 } }, "delvox-render: 3 of 4 files rendered, 1 failed" },
+        { "one file", {}, inputs ({ "missing.wav" }), 1, { { "missing.wav': no such file", 1 } }, "delvox-render: 0 of 1 file rendered, 1 failed" },
+        { "-q: no summary", { "-q", "-p", "POST-GAIN=-3" }, inputs ({ "a.wav", "cut.wav", "notes.wav" }), 1, { { "POST-GAIN=-3 is ignored", 1 }, { "cut.wav' is cut short", 1 }, { "notes.wav': not a WAV", 1 } }, nullptr },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        file ("out").deleteRecursively();
+        auto arguments = row.options;
+        arguments.addArray ({ "-o", at ("out") });
+        arguments.addArray (row.inputs);
+
+        const auto result = runApart (arguments);
+        EXPECT_EQ (result.exitCode, row.exitCode) << result.err;
+        EXPECT_TRUE (result.out.isEmpty()) << result.out;
+
+        const auto lines = juce::StringArray::fromLines (result.err.trimEnd());
+        int expectedLines = row.lastLine != nullptr ? 1 : 0;
+        for (const auto& [part, count] : row.lines)
+        {
+            EXPECT_EQ (countOf (result.err, part), count) << part << "\n"
+                                                          << result.err;
+            expectedLines += count;
+        }
+        EXPECT_EQ (result.err.isEmpty() ? 0 : lines.size(), expectedLines) << result.err;
+        if (row.lastLine != nullptr)
+        {
+            EXPECT_EQ (lines[lines.size() - 1], row.lastLine) << result.err;
+        }
+    }
+}
+
+// On a terminal the bar names the file it is at; a warning takes a line of its own, and the
+// summary comes after the finished bar. -q shows neither bar nor summary.
+TEST_F (BatchRender, ProgressOnATerminalNamesTheFile)
+{
+    for (const char* name : { "long1.wav", "long2.wav", "long3.wav" })
+        writeAudio (file ("in").getChildFile (name), noiseBuffer (2, 48000, 0.5f), 24);
+
+    juce::StringArray arguments { "-j", "1", "-p", "POST-GAIN=-3", "-o", at ("out") };
+    arguments.addArray (inputs ({ "long1.wav", "long2.wav", "long3.wav" }));
+    const auto shown = runOnTerminal (arguments);
+    ASSERT_EQ (shown.exitCode, 0) << shown.err;
+
+    // How often the bar is drawn before the end depends on the machine's speed.
+    EXPECT_TRUE (shown.err.contains ("[########################################] 100%  file 3 of 3")) << shown.err;
+    EXPECT_TRUE (shown.err.contains ("\ndelvox-render: warning: POST-GAIN=-3 is ignored")
+                 || shown.err.startsWith ("delvox-render: warning: POST-GAIN=-3 is ignored"))
+        << shown.err;
+    EXPECT_TRUE (shown.err.trimEnd().endsWith ("\n"
+                                               "delvox-render: 3 of 3 files rendered"))
+        << shown.err;
+
+    arguments.insert (0, "-q");
+    arguments.insert (0, "-f");
+    const auto quiet = runOnTerminal (arguments);
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ (quiet.err.trimEnd(), "delvox-render: warning: POST-GAIN=-3 is ignored: with link on the output gain follows the drive (0.0 dB at PRE-GAIN 0); add -p link=off to set the output gain yourself");
 }
 } // namespace

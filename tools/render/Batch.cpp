@@ -5,6 +5,7 @@
 #include "tools/render/Parameters.h"
 #include "tools/render/Progress.h"
 #include "tools/render/StateFile.h"
+#include "tools/render/Warnings.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,7 @@ juce::String pathKey (const juce::File& file)
 struct Outcome
 {
     std::optional<RenderResult> result;
+    juce::StringArray warnings;
     juce::String error;
 };
 
@@ -44,12 +46,18 @@ public:
           items (std::move (itemsToRender)),
           outcomes (items.size())
     {
+        OrvanelDemoAudioProcessor processor;
         if (options.hasStateToLoad())
-            state = loadStateFile (options.stateToLoad, OrvanelDemoAudioProcessor().apvts.state.getType().toString());
+            state = loadStateFile (options.stateToLoad, processor.apvts.state.getType().toString());
+
+        applySettings (processor, options, state ? &*state : nullptr);
+        warnings = settingsWarnings (processor, options);
     }
 
     int run()
     {
+        printWarnings (warnings);
+
         if (! options.quiet && stderrIsTerminal())
         {
             bar.emplace();
@@ -62,7 +70,7 @@ public:
             workers.emplace_back ([this]
                                   { work(); });
 
-        bool anyFailed = false;
+        size_t failures = 0;
         for (size_t reported = 0; reported < items.size();)
         {
             std::vector<size_t> done;
@@ -74,12 +82,13 @@ public:
             }
 
             for (const auto index : done)
-                anyFailed |= ! tell (items[index], outcomes[index]);
+                failures += tell (items[index], outcomes[index]) ? 0u : 1u;
 
             reported += done.size();
 
             if (bar && totalFrames > 0)
-                bar->show ((double) framesDone.load() / (double) totalFrames);
+                bar->show ((double) framesDone.load() / (double) totalFrames,
+                           "file " + juce::String (juce::jmin (nextItem.load(), items.size())) + " of " + juce::String (items.size()));
         }
 
         for (auto& worker : workers)
@@ -88,7 +97,11 @@ public:
         if (bar)
             bar->finish();
 
-        return anyFailed ? fileError : success;
+        if (! options.quiet)
+            std::fprintf (stderr, "delvox-render: %d of %d file%s rendered%s\n", (int) (items.size() - failures), (int) items.size(),
+                          items.size() == 1 ? "" : "s", failures > 0 ? (", " + juce::String (failures) + " failed").toRawUTF8() : "");
+
+        return failures > 0 ? fileError : success;
     }
 
 private:
@@ -105,6 +118,7 @@ private:
                                              {
                                                  framesDone += frames - counted;
                                                  counted = frames; });
+                outcome.warnings = fileWarnings (*outcome.result, items[index].input, items[index].output);
             }
             catch (const std::exception& error)
             {
@@ -126,22 +140,14 @@ private:
     RenderResult renderItem (const BatchItem& item, const std::function<void (juce::int64)>& framesRendered) const
     {
         OrvanelDemoAudioProcessor processor;
-        for (const auto& setting : options.parameters)
-            applyParameterSetting (processor, setting);
-
-        if (state)
-        {
-            processor.setStateInformation (state->getData(), (int) state->getSize());
-            for (const auto& setting : options.parameters)
-                applyParameterSetting (processor, setting);
-        }
+        applySettings (processor, options, state ? &*state : nullptr);
 
         refuseToReplace (item.output, options.force, "output");
         const auto format = chooseOutputFormat (item.output, options.bits);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        auto reader = openInput (formats, item.input);
+        const auto input = openInput (formats, item.input);
 
         std::optional<PendingFile> pending;
         {
@@ -149,18 +155,16 @@ private:
             pending.emplace (item.output);
         }
 
-        auto writer = createWriter (format, *pending, item.output, reader->sampleRate, (int) reader->numChannels);
+        auto writer = createWriter (format, *pending, item.output, input.reader->sampleRate, (int) input.reader->numChannels);
 
         RenderSettings settings;
         settings.blockSize = options.blockSize;
         settings.keepLatency = options.raw;
-        const auto frames = reader->lengthInSamples;
         settings.progress = [&] (double fraction)
-        { framesRendered ((juce::int64) (fraction * (double) frames)); };
+        { framesRendered ((juce::int64) (fraction * (double) input.declaredFrames)); };
 
-        const auto result = render (processor, *reader, *writer, settings);
-        writer.reset();
-        checkWritten (formats, *pending, item.output, result);
+        const auto result = render (processor, input, *writer, settings);
+        finishOutput (std::move (writer), *pending, item.output, result);
         pending->commit();
         return result;
     }
@@ -192,6 +196,8 @@ private:
         const auto names = "{\"input\":" + juce::JSON::toString (item.input.getFullPathName())
                          + ",\"output\":" + juce::JSON::toString (item.output.getFullPathName());
 
+        printWarnings (outcome.warnings);
+
         if (! outcome.result)
         {
             std::fprintf (stderr, "delvox-render: %s\n", outcome.error.toRawUTF8());
@@ -211,6 +217,7 @@ private:
     const Options& options;
     const std::vector<BatchItem> items;
     std::optional<juce::MemoryBlock> state;
+    juce::StringArray warnings; // about the settings, for every file alike
 
     std::vector<Outcome> outcomes;
     std::vector<size_t> finished;
@@ -233,6 +240,13 @@ std::vector<BatchItem> planBatch (const Options& options)
 
     for (const auto& input : options.inputs)
     {
+        if (options.format.isEmpty() && ! isWritable (input))
+            throw Error (usageError, "INPUT " + quoted (input)
+                                         + (isOggVorbis (input) ? juce::String (" is Ogg Vorbis, which can be read but not written")
+                                                                : " has the extension " + quoted (input.getFileExtension())
+                                                                      + ", which names no format that can be written")
+                                         + "; choose the outputs' format with --format wav, aif, aiff or flac");
+
         const auto extension = options.format.isNotEmpty() ? "." + options.format : input.getFileExtension();
         items.push_back ({ input, options.outputFolder.getChildFile (input.getFileNameWithoutExtension() + extension) });
         chooseOutputFormat (items.back().output, options.bits);

@@ -161,11 +161,13 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
             options.quiet = true;
         else if (isFlag ("-h", "--help"))
             options.help = true;
+        else if (isFlag (nullptr, "--version"))
+            options.version = true;
         else
             throw Error (usageError, "unknown option " + quoted (option) + " (see --help)");
     }
 
-    if (options.help || options.listParameters)
+    if (options.help || options.version || options.listParameters)
         return options;
 
     if (options.isBatch())
@@ -206,18 +208,25 @@ juce::String usage()
     return R"(Usage: delvox-render [options] INPUT OUTPUT
        delvox-render [options] -o DIR INPUT...
        delvox-render [options] --save-state FILE
-       delvox-render --list-params
+       delvox-render --list-params | --help | --version
 
 Runs the Delvox saturation effect on an audio file, as a host with no editor open would.
 INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
 same sample rate with the same channels, in the container its extension names (.wav,
-.aif/.aiff, .flac). OUTPUT is written to a temporary file beside it and renamed only
-when complete. With -o, each INPUT is rendered into DIR under its own base name; a file
-that fails is reported and the others are still rendered.
+.aif/.aiff, .flac; Ogg Vorbis cannot be written). OUTPUT is written to a temporary file
+beside it and renamed only when complete. With -o, each INPUT is rendered into DIR under
+its own base name; a file that fails is reported and the others are still rendered.
+
+With link on (the default) the output gain follows the drive and POST-GAIN is ignored;
+-p link=off sets the output gain by POST-GAIN. An INPUT that holds less audio than its
+header declares is rendered as far as it goes, with a warning. Warnings (a cut-short INPUT,
+clipping in a 16- or 24-bit OUTPUT, an ignored POST-GAIN, hi-cut at or below low-cut)
+go to stderr, one line each, and never change the audio.
 
 Options:
   -p, --param ID=VALUE   set a parameter by its ID (see --list-params); link takes
-                         on, off, true, false, 1 or 0; repeatable, a later one wins
+                         on, off, true, false, 1 or 0; repeatable, a later one wins;
+                         POST-GAIN counts only with -p link=off
   -s, --state FILE       start from a state file saved by the application's
                          "Save current state..."; --param values override it
       --save-state FILE  write the parameters used as such a state file
@@ -230,19 +239,25 @@ Options:
                          base name; an INPUT is never overwritten, and two INPUTs
                          that map to the same output are refused
       --format EXT       with -o: write wav, aif, aiff or flac files; default: the
-                         extension of each INPUT
-  -j, --jobs N           with -o: render N files at once (default: the number of cores)
+                         extension of each INPUT (an Ogg Vorbis INPUT needs --format)
+  -j, --jobs N           with -o: render N files at once, 1 to 256 (default: the
+                         number of cores)
   -f, --force            replace an existing OUTPUT or --save-state FILE
-      --list-params      print each parameter's ID, name, range, step and default
+      --list-params      print each parameter's ID, name, range, unit, step and default
       --report           print one JSON line on stdout: frames, sample rate, channels,
                          latency, audio and processing seconds, real-time factor,
-                         peak in and out in dBFS; with -o one line per file, with
-                         its input and output, and the error of a failed one
-  -q, --quiet            no progress bar (shown on stderr only when it is a terminal)
+                         peak in and out in dBFS, samples clipped, whether INPUT was
+                         cut short; with -o one line per file, with its input and
+                         output, and the error of a failed one
+  -q, --quiet            no progress bar and no batch summary; warnings and errors
+                         are still shown (the bar is drawn only on a terminal)
   -h, --help             print this help
+      --version          print the program's name and version
 
-Exit status: 0 done, 1 a file could not be read, used or written (with -o: any file
-failed), 2 invalid command line.
+Exit status: 0 done (also with warnings), 1 a file could not be read, used or written
+(with -o: any file failed), 2 invalid command line.
 )";
 }
+
+juce::String versionLine() { return "delvox-render " JucePlugin_VersionString; }
 } // namespace delvox::render

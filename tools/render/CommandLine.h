@@ -29,6 +29,7 @@ struct Options
     bool report = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 
     bool hasAudio() const { return input != juce::File(); }
     bool isBatch() const { return outputFolder != juce::File(); }
@@ -44,4 +45,5 @@ inline constexpr int maximumJobs = 256;
 Options parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
 juce::String usage();
+juce::String versionLine();
 } // namespace delvox::render

@@ -11,8 +11,8 @@ bool sameFile (const juce::File& a, const juce::File& b);
 // in the message.
 void refuseToReplace (const juce::File& file, bool force, const juce::String& what);
 
-// Opens what was written and checks it is whole: the writers do not all report a failed close.
-// Throws Error.
-void checkWritten (juce::AudioFormatManager& formats, const PendingFile& file, const juce::File& destination,
+// Closes the writer, completes a float WAV header (see Files.cpp), then opens what was written
+// and checks it is whole: the writers do not all report a failed close. Throws Error.
+void finishOutput (std::unique_ptr<juce::AudioFormatWriter> writer, const PendingFile& file, const juce::File& destination,
                    const RenderResult& result);
 } // namespace delvox::render

@@ -9,6 +9,7 @@
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/StateFile.h"
+#include "tools/render/Warnings.h"
 
 #include <cstdio>
 #include <optional>
@@ -38,9 +39,9 @@ int run (const juce::StringArray& arguments)
 {
     const auto options = parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory());
 
-    if (options.help)
+    if (options.help || options.version)
     {
-        std::printf ("%s", usage().toRawUTF8());
+        std::printf ("%s", options.help ? usage().toRawUTF8() : (versionLine() + "\n").toRawUTF8());
         return success;
     }
 
@@ -68,18 +69,15 @@ int run (const juce::StringArray& arguments)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::optional<InputFile> input;
     if (options.hasAudio())
-        reader = openInput (formats, options.input);
+        input = openInput (formats, options.input);
 
     // A state file first, then --param on top of it, all before prepareToPlay.
     if (options.hasStateToLoad())
     {
         const auto block = loadStateFile (options.stateToLoad, processor.apvts.state.getType().toString());
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-
-        for (const auto& setting : options.parameters)
-            applyParameterSetting (processor, setting);
+        applySettings (processor, options, &block);
     }
 
     std::optional<PendingFile> pendingOutput;
@@ -88,8 +86,8 @@ int run (const juce::StringArray& arguments)
     if (options.hasAudio())
     {
         pendingOutput.emplace (options.output);
-        auto writer = createWriter (*outputFormat, *pendingOutput, options.output, reader->sampleRate,
-                                    (int) reader->numChannels);
+        auto writer = createWriter (*outputFormat, *pendingOutput, options.output, input->reader->sampleRate,
+                                    (int) input->reader->numChannels);
 
         ProgressBar bar;
         RenderSettings settings;
@@ -99,10 +97,13 @@ int run (const juce::StringArray& arguments)
             settings.progress = [&bar] (double fraction)
             { bar.show (fraction); };
 
-        result = render (processor, *reader, *writer, settings);
+        const auto warnings = settingsWarnings (processor, options);
+        result = render (processor, *input, *writer, settings);
         bar.finish();
-        writer.reset();
-        checkWritten (formats, *pendingOutput, options.output, *result);
+        finishOutput (std::move (writer), *pendingOutput, options.output, *result);
+
+        printWarnings (warnings);
+        printWarnings (fileWarnings (*result, options.input, options.output));
     }
 
     std::optional<PendingFile> pendingState;

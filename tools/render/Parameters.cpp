@@ -23,6 +23,25 @@ bool isSwitch (const ParameterDefinition& definition) { return definition.kind =
 
 juce::String rangeText (const ParameterDefinition& definition) { return number (definition.minimum) + " to " + number (definition.maximum); }
 
+// The units the values are given in; the drive is a dial position without one.
+juce::String unitOf (const ParameterDefinition& definition)
+{
+    const juce::String id (definition.id);
+    if (id == ParameterIds::postGain)
+        return "dB";
+    if (id == ParameterIds::hiCut || id == ParameterIds::lowCut)
+        return "Hz";
+    if (id == ParameterIds::mix)
+        return "%";
+    return "-";
+}
+
+juce::String rangeWithUnit (const ParameterDefinition& definition)
+{
+    const auto unit = unitOf (definition);
+    return rangeText (definition) + (unit == "-" ? juce::String() : " " + unit);
+}
+
 const ParameterDefinition& findParameter (const juce::String& id)
 {
     for (const auto& definition : parameterDefinitions)
@@ -58,11 +77,11 @@ float parseNumber (const ParameterSetting& setting, const ParameterDefinition& d
 
     if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
         throw Error (usageError, "value " + quoted (setting.value) + " for " + definition.id + " is not a number; its range is "
-                                     + rangeText (definition));
+                                     + rangeWithUnit (definition));
 
     if (value < (double) definition.minimum || value > (double) definition.maximum)
         throw Error (usageError, "value " + setting.value + " for " + definition.id + " is outside its range "
-                                     + rangeText (definition));
+                                     + rangeWithUnit (definition));
 
     return (float) value;
 }
@@ -77,24 +96,34 @@ void applyParameterSetting (OrvanelDemoAudioProcessor& processor, const Paramete
     harness::setParameter (processor, definition.id, value);
 }
 
+void applySettings (OrvanelDemoAudioProcessor& processor, const Options& options, const juce::MemoryBlock* state)
+{
+    if (state != nullptr)
+        processor.setStateInformation (state->getData(), (int) state->getSize());
+
+    for (const auto& setting : options.parameters)
+        applyParameterSetting (processor, setting);
+}
+
 juce::String describeParameters()
 {
     juce::String text;
     auto row = [&text] (const juce::String& id, const juce::String& name, const juce::String& range,
-                        const juce::String& step, const juce::String& defaultValue)
+                        const juce::String& unit, const juce::String& step, const juce::String& defaultValue)
     {
         text << id.paddedRight (' ', 11) << name.paddedRight (' ', 9) << range.paddedRight (' ', 16)
-             << step.paddedRight (' ', 6) << defaultValue << "\n";
+             << unit.paddedRight (' ', 6) << step.paddedRight (' ', 6) << defaultValue << "\n";
     };
 
-    row ("ID", "NAME", "RANGE", "STEP", "DEFAULT");
+    row ("ID", "NAME", "RANGE", "UNIT", "STEP", "DEFAULT");
 
     for (const auto& definition : parameterDefinitions)
     {
         if (isSwitch (definition))
-            row (definition.id, definition.name, "off/on", "-", definition.defaultValue >= 0.5f ? "on" : "off");
+            row (definition.id, definition.name, "off/on", "-", "-", definition.defaultValue >= 0.5f ? "on" : "off");
         else
-            row (definition.id, definition.name, rangeText (definition), number (definition.step), number (definition.defaultValue));
+            row (definition.id, definition.name, rangeText (definition), unitOf (definition), number (definition.step),
+                 number (definition.defaultValue));
     }
 
     return text;

@@ -19,16 +19,20 @@ bool stderrIsTerminal()
 #endif
 }
 
-void ProgressBar::show (double fraction)
+void ProgressBar::show (double fraction, const juce::String& label)
 {
     const auto percent = juce::roundToInt (fraction * 100.0);
-    if (percent == shownPercent)
+    if (percent == shownPercent && label == shownLabel)
         return;
 
+    // Spaces wipe what is left of a longer label.
+    const auto wipe = juce::jmax (0, shownLabel.length() - label.length());
     shownPercent = percent;
+    shownLabel = label;
     const auto filled = percent * width / 100;
-    std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
-                  juce::String::repeatedString (".", width - filled).toRawUTF8(), percent);
+    std::fprintf (stderr, "\r[%s%s] %3d%%%s%s", juce::String::repeatedString ("#", filled).toRawUTF8(),
+                  juce::String::repeatedString (".", width - filled).toRawUTF8(), percent,
+                  label.isEmpty() ? "" : ("  " + label).toRawUTF8(), juce::String::repeatedString (" ", wipe).toRawUTF8());
     std::fflush (stderr);
 }
 
@@ -37,8 +41,10 @@ void ProgressBar::clear()
     if (shownPercent < 0)
         return;
 
-    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", width + 7).toRawUTF8());
+    const auto labelWidth = shownLabel.isEmpty() ? 0 : shownLabel.length() + 2;
+    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", width + 7 + labelWidth).toRawUTF8());
     shownPercent = -1;
+    shownLabel.clear();
 }
 
 void ProgressBar::finish()

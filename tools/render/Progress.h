@@ -6,11 +6,11 @@ namespace delvox::render
 {
 bool stderrIsTerminal();
 
-// A bar on stderr that redraws only when the whole percentage changes.
+// A bar on stderr that redraws only when the whole percentage or the label after it changes.
 class ProgressBar
 {
 public:
-    void show (double fraction);
+    void show (double fraction, const juce::String& label = {});
 
     // Wipes the bar so that a message can take its line; the next show() draws it again.
     void clear();
@@ -20,5 +20,6 @@ public:
 private:
     static constexpr int width = 40;
     int shownPercent = -1;
+    juce::String shownLabel;
 };
 } // namespace delvox::render

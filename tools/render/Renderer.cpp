@@ -10,6 +10,10 @@
 
 namespace delvox::render
 {
+bool isOggVorbis (const juce::File& file) { return file.hasFileExtension ("ogg;oga"); }
+
+bool isWritable (const juce::File& file) { return file.hasFileExtension ("wav;aif;aiff;flac"); }
+
 OutputFormat chooseOutputFormat (const juce::File& output, int requestedBits)
 {
     const auto extension = output.getFileExtension().toLowerCase();
@@ -21,6 +25,9 @@ OutputFormat chooseOutputFormat (const juce::File& output, int requestedBits)
         chosen = { std::make_unique<juce::AiffAudioFormat>(), 24 };
     else if (extension == ".flac")
         chosen = { std::make_unique<juce::FlacAudioFormat>(), 24 };
+    else if (isOggVorbis (output))
+        throw Error (usageError, "OUTPUT " + quoted (output) + " would be Ogg Vorbis, which can be read but not written; "
+                                     + "use .wav, .aif, .aiff or .flac");
     else
         throw Error (usageError, "cannot tell the format of OUTPUT " + quoted (output) + " from its extension "
                                      + quoted (extension) + "; use .wav, .aif, .aiff or .flac");
@@ -34,29 +41,6 @@ OutputFormat chooseOutputFormat (const juce::File& output, int requestedBits)
     }
 
     return chosen;
-}
-
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input)
-{
-    if (input.isDirectory())
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": it is a folder");
-
-    if (! input.existsAsFile())
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": no such file");
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-    if (reader == nullptr)
-        throw Error (fileError, "cannot read INPUT " + quoted (input)
-                                    + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
-
-    if (reader->numChannels != 1 && reader->numChannels != 2)
-        throw Error (fileError, "INPUT " + quoted (input) + " has " + juce::String (reader->numChannels)
-                                    + " channels; only mono and stereo files can be processed");
-
-    if (reader->sampleRate <= 0.0 || reader->lengthInSamples < 0)
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": its header is damaged");
-
-    return reader;
 }
 
 namespace
@@ -80,15 +64,30 @@ juce::String jsonNumber (double value, const char* format)
 }
 
 juce::String decibels (float peak) { return jsonNumber (20.0 * std::log10 ((double) peak), "%.2f"); }
+
+juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    juce::int64 count = 0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel, start);
+        for (int i = 0; i < length; ++i)
+            count += std::abs (samples[i]) > 1.0f ? 1 : 0;
+    }
+    return count;
+}
 } // namespace
 
-RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatReader& input,
-                     juce::AudioFormatWriter& output, const RenderSettings& settings)
+RenderResult render (OrvanelDemoAudioProcessor& processor, const InputFile& input, juce::AudioFormatWriter& output,
+                     const RenderSettings& settings)
 {
     RenderResult result;
-    result.frames = input.lengthInSamples;
-    result.sampleRate = input.sampleRate;
-    result.channels = (int) input.numChannels;
+    result.frames = input.frames;
+    result.declaredFrames = input.declaredFrames;
+    result.sampleRate = input.reader->sampleRate;
+    result.channels = (int) input.reader->numChannels;
+    result.outputBits = output.getBitsPerSample();
+    result.outputIsFloat = output.isFloatingPoint();
 
     const auto blockSize = settings.blockSize;
     if (! harness::prepare (processor, result.sampleRate, blockSize, result.channels, true))
@@ -109,9 +108,7 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatRead
         const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, result.frames - start);
         if (available > 0)
         {
-            if (! input.read (&buffer, 0, available, start, true, true))
-                throw Error (fileError, "cannot read INPUT beyond frame " + juce::String (start));
-
+            input.read (buffer, start, available);
             result.peakIn = juce::jmax (result.peakIn, peakOf (buffer, 0, available));
         }
 
@@ -124,6 +121,8 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatRead
             const auto offset = (int) (first - start);
             const auto length = (int) (end - first);
             result.peakOut = juce::jmax (result.peakOut, peakOf (buffer, offset, length));
+            if (! result.outputIsFloat)
+                result.clippedSamples += countBeyondFullScale (buffer, offset, length);
 
             if (! output.writeFromAudioSampleBuffer (buffer, offset, length))
                 throw Error (fileError, "cannot write OUTPUT: writing failed at frame " + juce::String (first - skip));
@@ -152,7 +151,9 @@ juce::String toJson (const RenderResult& result)
          + ",\"processing_seconds\":" + jsonNumber (result.processingSeconds, "%.6f")
          + ",\"realtime_factor\":" + jsonNumber (factor, "%.2f")
          + ",\"peak_in_dbfs\":" + decibels (result.peakIn)
-         + ",\"peak_out_dbfs\":" + decibels (result.peakOut) + "}";
+         + ",\"peak_out_dbfs\":" + decibels (result.peakOut)
+         + ",\"clipped_samples\":" + juce::String (result.clippedSamples)
+         + ",\"truncated\":" + (result.isTruncated() ? "true" : "false") + "}";
 }
 
 PendingFile::PendingFile (const juce::File& destinationFile)

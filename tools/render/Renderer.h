@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "tools/render/Input.h"
 
 #include <functional>
 #include <memory>
@@ -13,24 +14,31 @@ struct OutputFormat
     int bits = 0;
 };
 
+bool isOggVorbis (const juce::File& file);
+
+// Whether the file's extension names a container that can be written: .wav, .aif, .aiff or .flac.
+bool isWritable (const juce::File& file);
+
 // The container named by the file's extension and the sample format in it; requestedBits 0
 // takes the container's default (32-bit float for WAV, 24-bit for AIFF and FLAC, which have
 // no float format). Throws Error.
 OutputFormat chooseOutputFormat (const juce::File& output, int requestedBits);
 
-// Opens a mono or stereo audio file. Throws Error.
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const juce::File& input);
-
 struct RenderResult
 {
     juce::int64 frames = 0;
+    juce::int64 declaredFrames = 0; // more than frames when the input is cut short
     double sampleRate = 0.0;
     int channels = 0;
     int latency = 0;
     double processingSeconds = 0.0;
     float peakIn = 0.0f;
     float peakOut = 0.0f;
+    juce::int64 clippedSamples = 0; // beyond full scale in an integer output, which clips them
+    int outputBits = 0;
+    bool outputIsFloat = false;
 
+    bool isTruncated() const { return frames < declaredFrames; }
     double audioSeconds() const { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
 };
 
@@ -42,12 +50,12 @@ struct RenderSettings
 };
 
 // Prepares the processor for the input's channels and sample rate and the block size, then
-// runs the whole input through it into the writer, in blocks of exactly that size (the last
-// one padded with silence). The output is as long as the input: aligned with it by dropping
+// runs the audio the input holds through it into the writer, in blocks of exactly that size (the
+// last one padded with silence). The output is as long as that audio: aligned with it by dropping
 // the first latency frames and rendering as many past the end, or delayed with keepLatency.
 // Throws Error.
-RenderResult render (OrvanelDemoAudioProcessor& processor, juce::AudioFormatReader& input,
-                     juce::AudioFormatWriter& output, const RenderSettings& settings);
+RenderResult render (OrvanelDemoAudioProcessor& processor, const InputFile& input, juce::AudioFormatWriter& output,
+                     const RenderSettings& settings);
 
 // The render as one line of JSON; a peak of silence is null.
 juce::String toJson (const RenderResult& result);
