@@ -33,7 +33,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
         slider->setLookAndFeel (&knobLookAndFeel);
 
     linkButton.onClick = [this]
-    { applyLinkToOutput(); };
+    { linkSwitched(); };
 
     // The dial turns 30 degrees per unit of drive, so the numeral under the index mark is the drive.
     preGainSlider.setRotaryParameters (0.0f, 11.0f * juce::MathConstants<float>::pi / 6.0f, true);
@@ -66,6 +66,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     addAndMakeVisible (linkButton);
     // With "link" on this already turns the switch on and runs its click handler.
     linkAttachment = std::make_unique<ButtonAttachment> (apvts, ParameterIds::link, linkButton);
+    linkButton.addListener (this);
 
     const auto linkOn = embeddedImage (BinaryData::link_on_png, BinaryData::link_on_pngSize);
     const auto linkOff = embeddedImage (BinaryData::link_off_png, BinaryData::link_off_pngSize);
@@ -104,6 +105,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
 {
     audioProcessor.editorOpen = false;
+    linkButton.removeListener (this);
 
     if (outputGestureOpen)
         outputParameter.endChangeGesture();
@@ -165,6 +167,22 @@ void OrvanelDemoAudioProcessorEditor::showLinkOnOutput()
     if (isLinkOn (linkParameter.getValue()))
         postGainSlider.setValue (OrvanelDemoAudioProcessor::linkedPostGainDb (static_cast<float> (preGainSlider.getValue())),
                                  juce::dontSendNotification);
+}
+
+void OrvanelDemoAudioProcessorEditor::buttonClicked (juce::Button*)
+{
+    linkClickedByUser = linkButton.getToggleState() != isLinkOn (linkParameter.getValue());
+}
+
+void OrvanelDemoAudioProcessorEditor::linkSwitched()
+{
+    // While the editor opens (before its attachment is in place) the link is coupled as by the user.
+    if (linkClickedByUser || everyChangeIsTheUsers || linkAttachment == nullptr)
+        applyLinkToOutput();
+    else
+        showLinkOnOutput();
+
+    linkClickedByUser = false;
 }
 
 bool OrvanelDemoAudioProcessorEditor::isUsersChange (const juce::Slider& knob) const noexcept

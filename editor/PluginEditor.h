@@ -9,7 +9,8 @@
 #include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                        public juce::Slider::Listener
+                                        public juce::Slider::Listener,
+                                        private juce::Button::Listener
 {
 public:
     explicit OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p);
@@ -37,6 +38,11 @@ private:
 
     bool isUsersChange (const juce::Slider& knob) const noexcept;
 
+    // Told of a switch of the link before its attachment is: a click by the user has not reached
+    // "link" yet, a change from the host has.
+    void buttonClicked (juce::Button* button) override;
+    void linkSwitched();
+
     // A drive change that is not the user's: the output control shows the law's value while
     // "POST-GAIN" stays as it is, so the host records nothing; the processor applies the law.
     void showLinkOnOutput();
@@ -52,6 +58,7 @@ private:
     // knob is held is the user's, and the rest (automation, the host's own controls) is the host's.
     const bool everyChangeIsTheUsers;
     juce::Slider* heldKnob = nullptr;
+    bool linkClickedByUser = false;
 
     // While the drive is dragged with the link on, the output's moves form one gesture.
     bool outputGestureOpen = false;

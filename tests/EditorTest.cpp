@@ -250,12 +250,20 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     EXPECT_EQ (value (ParameterIds::link), 0.0f);
     EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
 
-    // The host switching the link on moves the output too.
+    // The host switching the link on moves the output control, and the processor applies the law;
+    // "POST-GAIN" stays as it was.
     view.drive().setValue (1.0, juce::sendNotificationSync);
     pumpMessages();
     setParameter (processor, ParameterIds::link, 1.0f);
     pumpMessages();
-    EXPECT_NEAR (value (ParameterIds::postGain), -4.7f, 1e-4f);
+    EXPECT_NEAR (view.output().getValue(), -4.7, 1e-4);
+    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
+    delvox::test::prepare (processor, 48000.0, 64, 2);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (processor.postGainDb.load(), OrvanelDemoAudioProcessor::linkedPostGainDb (1.0f));
 }
 
 TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
@@ -489,6 +497,9 @@ TEST_F (Editor, OutputGesturesBelongToTheUser)
         { "link switched on by a click", false, [&]
           { view.link().triggerClick(); },
           1 },
+        { "link switched on by the host", false, [&]
+          { setParameter (processor, "link", 1.0f); },
+          0 },
     };
 
     for (const auto& row : rows)
@@ -578,7 +589,7 @@ TEST_F (Editor, OneLinkThresholdForSwitchCouplingAndProcessor)
         EXPECT_EQ (link->getValue(), on ? 1.0f : 0.0f);
         EXPECT_EQ (value ("link"), on ? 1.0f : 0.0f);
 
-        turnByHand (view.drive(), 11.0 - normalised);
+        turnByHand (view.drive(), 1.0 + 10.0 * normalised); // a new drive on every row
         pumpMessages();
         EXPECT_EQ (value ("POST-GAIN") != output, on);
     }
