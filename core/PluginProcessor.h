@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/ParameterIds.h"
 #include "core/ParameterSnapshot.h"
@@ -83,6 +84,12 @@ public:
     // and the editor use.
     static float linkedPostGainDb (float drive) noexcept;
 
+    // The editor says, after writing "POST-GAIN", that the value is meant for this drive (the link
+    // law's value, or the user's own setting). With the link on and an editor open the processor
+    // uses "POST-GAIN" only for that drive and applies the law itself for any other, in the same
+    // block, so the sound never waits for the message thread. Message thread only.
+    void postGainSetForDrive (float drive) noexcept;
+
     juce::AudioProcessorValueTreeState apvts;
 
     std::atomic<float> postGainDb { 0.0f };
@@ -108,6 +115,20 @@ private:
     // noticed at the top of the next block even if the tree listener has not fired yet.
     ParameterSnapshot appliedParameters;
     bool appliedWithEditorOpen = false;
+
+    // The editor's latest word on "POST-GAIN"; the serial tells a new word from an old one that
+    // names the same drive.
+    struct PostGainOwner
+    {
+        float drive;
+        std::uint32_t serial;
+    };
+    std::atomic<PostGainOwner> postGainOwner { PostGainOwner { 0.0f, 0 } };
+    static_assert (std::atomic<PostGainOwner>::is_always_lock_free);
+
+    // The last word the audio thread has seen go stale: once the drive or the link has moved away
+    // from it, a hand-set output no longer holds, even if the drive comes back.
+    std::uint32_t spentPostGainSerial = 0, appliedPostGainSerial = 0;
 
     // Cutoffs are held below this so the filters stay stable at low sample rates.
     float maximumCutoffHz = 20000.0f;

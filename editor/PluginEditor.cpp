@@ -17,6 +17,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
       audioProcessor (p),
       outputParameter (*p.apvts.getParameter (ParameterIds::postGain)),
       linkParameter (*p.apvts.getParameter (ParameterIds::link)),
+      driveValue (*p.apvts.getRawParameterValue (ParameterIds::preGain)),
+      everyChangeIsTheUsers (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       bottomSiteLink ({}, homePage), // no text: the strips are invisible click areas
       topSiteLink ({}, homePage)
 {
@@ -31,13 +33,18 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
         slider->setLookAndFeel (&knobLookAndFeel);
 
     linkButton.onClick = [this]
-    { applyLinkToOutput(); };
+    { linkSwitched(); };
 
     // The dial turns 30 degrees per unit of drive, so the numeral under the index mark is the drive.
     preGainSlider.setRotaryParameters (0.0f, 11.0f * juce::MathConstants<float>::pi / 6.0f, true);
 
     for (auto* slider : { &preGainSlider, &postGainSlider, &hiCutSlider, &lowCutSlider, &mixSlider })
         slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+
+    // Listening before the attachments, so told of a change after they have written it: the
+    // drive the processor reads is then known, and a "POST-GAIN" write precedes its notice.
+    postGainSlider.addListener (this);
+    preGainSlider.addListener (this);
 
     auto& apvts = audioProcessor.apvts;
     const std::pair<juce::Slider*, std::unique_ptr<SliderAttachment>*> bindings[] = {
@@ -59,6 +66,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     addAndMakeVisible (linkButton);
     // With "link" on this already turns the switch on and runs its click handler.
     linkAttachment = std::make_unique<ButtonAttachment> (apvts, ParameterIds::link, linkButton);
+    linkButton.addListener (this);
 
     const auto linkOn = embeddedImage (BinaryData::link_on_png, BinaryData::link_on_pngSize);
     const auto linkOff = embeddedImage (BinaryData::link_off_png, BinaryData::link_off_pngSize);
@@ -68,9 +76,6 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
                           linkOn, 1.0f, juce::Colours::transparentBlack,
                           0.0f);
     linkButton.setClickingTogglesState (true);
-
-    postGainSlider.addListener (this);
-    preGainSlider.addListener (this);
 
     addAndMakeVisible (bottomSiteLink);
     addAndMakeVisible (topSiteLink);
@@ -100,6 +105,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
 {
     audioProcessor.editorOpen = false;
+    linkButton.removeListener (this);
 
     if (outputGestureOpen)
         outputParameter.endChangeGesture();
@@ -135,34 +141,77 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
     if (! isLinkOn (linkParameter.getValue()))
         return;
 
-    // Written to the parameter at once rather than through the control's asynchronous
-    // notification, so that the processor never sees the new drive or an open editor with an
-    // output the law has not reached yet. The output control follows through its attachment.
+    // Compared as the parameter holds it, snapped to its step: a value already on the law's step
+    // is not written again, so opening the editor tells the host nothing.
     const auto drive = static_cast<float> (preGainSlider.getValue());
     const auto target = outputParameter.convertTo0to1 (OrvanelDemoAudioProcessor::linkedPostGainDb (drive));
-    if (outputParameter.getValue() == target)
-        return;
+    if (outputParameter.getValue() != target)
+    {
+        const bool ownGesture = ! outputGestureOpen;
+        if (ownGesture)
+            outputParameter.beginChangeGesture();
 
-    const bool ownGesture = ! outputGestureOpen;
-    if (ownGesture)
-        outputParameter.beginChangeGesture();
+        outputParameter.setValueNotifyingHost (target);
 
-    outputParameter.setValueNotifyingHost (target);
+        if (ownGesture)
+            outputParameter.endChangeGesture();
+    }
 
-    if (ownGesture)
-        outputParameter.endChangeGesture();
+    // The control may still show a value that the host's drive gave it without writing it.
+    postGainSlider.setValue (outputParameter.convertFrom0to1 (target), juce::dontSendNotification);
+    audioProcessor.postGainSetForDrive (driveValue.load());
+}
+
+void OrvanelDemoAudioProcessorEditor::showLinkOnOutput()
+{
+    if (isLinkOn (linkParameter.getValue()))
+        postGainSlider.setValue (OrvanelDemoAudioProcessor::linkedPostGainDb (static_cast<float> (preGainSlider.getValue())),
+                                 juce::dontSendNotification);
+}
+
+void OrvanelDemoAudioProcessorEditor::buttonClicked (juce::Button*)
+{
+    linkClickedByUser = linkButton.getToggleState() != isLinkOn (linkParameter.getValue());
+}
+
+void OrvanelDemoAudioProcessorEditor::linkSwitched()
+{
+    // While the editor opens (before its attachment is in place) the link is coupled as by the user.
+    if (linkClickedByUser || everyChangeIsTheUsers || linkAttachment == nullptr)
+        applyLinkToOutput();
+    else
+        showLinkOnOutput();
+
+    linkClickedByUser = false;
+}
+
+bool OrvanelDemoAudioProcessorEditor::isUsersChange (const juce::Slider& knob) const noexcept
+{
+    return everyChangeIsTheUsers || heldKnob == &knob;
 }
 
 void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == &preGainSlider)
-        applyLinkToOutput();
+    // The link switch's attachment, made after the knobs', couples the output as the editor opens.
+    if (slider == &preGainSlider && linkAttachment != nullptr)
+    {
+        if (isUsersChange (preGainSlider))
+            applyLinkToOutput();
+        else
+            showLinkOnOutput();
+    }
+
+    // A hand-set output holds for the drive it was set at.
+    if (slider == &postGainSlider && isUsersChange (postGainSlider))
+        audioProcessor.postGainSetForDrive (driveValue.load());
 
     audioProcessor.needsUpdate = true;
 }
 
 void OrvanelDemoAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 {
+    heldKnob = slider;
+
     if (slider == &preGainSlider && ! outputGestureOpen && isLinkOn (linkParameter.getValue()))
     {
         outputParameter.beginChangeGesture();
@@ -172,6 +221,8 @@ void OrvanelDemoAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
 
 void OrvanelDemoAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
+    heldKnob = nullptr;
+
     if (slider == &preGainSlider && outputGestureOpen)
     {
         outputGestureOpen = false;

@@ -9,7 +9,8 @@
 #include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                        public juce::Slider::Listener
+                                        public juce::Slider::Listener,
+                                        private juce::Button::Listener
 {
 public:
     explicit OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p);
@@ -18,7 +19,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // With the link on, moves the output control to the link law's value for the current drive.
+    // With the link on, moves the output control, and so "POST-GAIN", to the link law's value for
+    // the current drive, and tells the processor which drive that value is for.
     void applyLinkToOutput();
 
     void sliderValueChanged (juce::Slider* slider) override;
@@ -34,9 +36,29 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    bool isUsersChange (const juce::Slider& knob) const noexcept;
+
+    // Told of a switch of the link before its attachment is: a click by the user has not reached
+    // "link" yet, a change from the host has.
+    void buttonClicked (juce::Button* button) override;
+    void linkSwitched();
+
+    // A drive change that is not the user's: the output control shows the law's value while
+    // "POST-GAIN" stays as it is, so the host records nothing; the processor applies the law.
+    void showLinkOnOutput();
+
     OrvanelDemoAudioProcessor& audioProcessor;
     juce::RangedAudioParameter& outputParameter;
     juce::RangedAudioParameter& linkParameter;
+
+    // The processor's own copy of the drive, as it reads it.
+    const std::atomic<float>& driveValue;
+
+    // In the application every change comes from the user; in a host, only what happens while a
+    // knob is held is the user's, and the rest (automation, the host's own controls) is the host's.
+    const bool everyChangeIsTheUsers;
+    juce::Slider* heldKnob = nullptr;
+    bool linkClickedByUser = false;
 
     // While the drive is dragged with the link on, the output's moves form one gesture.
     bool outputGestureOpen = false;

@@ -8,11 +8,20 @@ float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
     return static_cast<float> (std::pow (static_cast<double> (proportion), 0.6) * -20.0);
 }
 
+void OrvanelDemoAudioProcessor::postGainSetForDrive (float drive) noexcept
+{
+    const auto serial = postGainOwner.load (std::memory_order_relaxed).serial + 1;
+    postGainOwner.store ({ drive, serial }, std::memory_order_release);
+}
+
 void OrvanelDemoAudioProcessor::updateParameters()
 {
     // The flag first: an editor moves "POST-GAIN" to the link law before it raises the flag, so a
     // raised flag comes with the moved value.
     const bool withEditor = editorOpen.load();
+    // Before the parameters, for the same reason: the editor says whose value "POST-GAIN" holds
+    // only after writing it.
+    const auto owner = postGainOwner.load();
 
     const auto values = parameterValues.load();
 
@@ -29,6 +38,21 @@ void OrvanelDemoAudioProcessor::updateParameters()
         if (linkActive)
             postGainDb = linkedPostGainDb (drive);
     }
+    else
+    {
+        // "POST-GAIN" is the editor's word for the drive it named, until the drive or the link
+        // moves away from it. Any other drive (the host's automation, or the editor's message
+        // thread not having caught up) gets the law in this block, as without an editor.
+        const bool editorsWord = values.link && owner.serial != spentPostGainSerial && owner.drive == drive;
+
+        if (! editorsWord)
+        {
+            spentPostGainSerial = owner.serial;
+
+            if (values.link)
+                postGainDb = linkedPostGainDb (drive);
+        }
+    }
 
     processorChain.get<postGainIndex>().setGainDecibels (postGainDb);
     processorChain.get<hiCutIndex>().setCutoffFrequency (juce::jmin (values.hiCutHz, maximumCutoffHz));
@@ -37,12 +61,14 @@ void OrvanelDemoAudioProcessor::updateParameters()
 
     appliedParameters = values;
     appliedWithEditorOpen = withEditor;
+    appliedPostGainSerial = owner.serial;
 }
 
 bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
 {
     return parameterValues.load (std::memory_order_relaxed) != appliedParameters
-        || editorOpen.load (std::memory_order_relaxed) != appliedWithEditorOpen;
+        || editorOpen.load (std::memory_order_relaxed) != appliedWithEditorOpen
+        || postGainOwner.load (std::memory_order_relaxed).serial != appliedPostGainSerial;
 }
 
 void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -57,6 +57,12 @@ TEST (Concurrency, AudioThreadRunsWhileTheMessageThreadChangesEverything)
         for (auto* parameter : processor->getParameters())
             parameter->setValueNotifyingHost ((float) ((round * 7 + parameter->getParameterIndex() * 3) % 11) / 10.0f);
         view.drive().setValue ((round % 111) / 10.0, juce::sendNotificationSync);
+        // By hand: the editor writes the output and tells the audio thread which drive it is for.
+        for (auto [knob, value] : { std::pair { &view.drive(), (round * 3 % 111) / 10.0 }, std::pair { &view.output(), -(round % 200) / 10.0 } })
+        {
+            juce::Slider::ScopedDragNotification byHand (*knob);
+            knob->setValue (value, juce::sendNotificationSync);
+        }
         view.link().triggerClick();
         pumpMessages (2);
 

@@ -1,5 +1,7 @@
 #include "tests/support/EditorFixture.h"
 
+#include <thread>
+
 using namespace delvox::test;
 
 namespace
@@ -19,6 +21,13 @@ juce::MouseEvent mouseOn (juce::Component& component, juce::Point<float> offset,
 }
 
 juce::MouseEvent doubleClickOn (juce::Component& component) { return mouseOn (component, {}, 2); }
+
+// Sets a knob as the user does, inside the drag notifications that a mouse or a wheel gives.
+void turnByHand (juce::Slider& knob, double value)
+{
+    juce::Slider::ScopedDragNotification drag (knob);
+    knob.setValue (value, juce::sendNotificationSync);
+}
 
 // Presses the mouse on a slider, drags it up in steps of 10 pixels and lets go.
 void dragUp (juce::Slider& slider, int pixels)
@@ -188,24 +197,26 @@ TEST_F (Editor, LinkCouplesTheOutputToTheDrive)
     for (const auto& row : law)
     {
         SCOPED_TRACE (row.drive);
-        view.drive().setValue (row.drive, juce::sendNotificationSync);
+        turnByHand (view.drive(), row.drive);
         pumpMessages();
         EXPECT_NEAR (value (ParameterIds::postGain), row.output, 1e-4f);
         EXPECT_NEAR (view.output().getValue(), row.output, 1e-4);
     }
 
     // A hand-set output holds until the drive moves again.
-    view.output().setValue (-3.0, juce::sendNotificationSync);
+    turnByHand (view.output(), -3.0);
     pumpMessages();
     EXPECT_NEAR (value (ParameterIds::postGain), -3.0f, 1e-4f);
-    view.drive().setValue (11.0, juce::sendNotificationSync);
+    turnByHand (view.drive(), 11.0);
     pumpMessages();
     EXPECT_NEAR (value (ParameterIds::postGain), -20.0f, 1e-4f);
 
-    // Host automation of the drive moves the output with it.
+    // Host automation of the drive moves the output control with it, but not "POST-GAIN": the
+    // processor applies the law itself, and the host records nothing it did not play.
     setParameter (processor, ParameterIds::preGain, 5.5f);
     pumpMessages();
-    EXPECT_NEAR (value (ParameterIds::postGain), -13.2f, 1e-4f);
+    EXPECT_NEAR (view.output().getValue(), -13.2, 1e-4);
+    EXPECT_NEAR (value (ParameterIds::postGain), -20.0f, 1e-4f);
 }
 
 TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
@@ -239,12 +250,20 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     EXPECT_EQ (value (ParameterIds::link), 0.0f);
     EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
 
-    // The host switching the link on moves the output too.
+    // The host switching the link on moves the output control, and the processor applies the law;
+    // "POST-GAIN" stays as it was.
     view.drive().setValue (1.0, juce::sendNotificationSync);
     pumpMessages();
     setParameter (processor, ParameterIds::link, 1.0f);
     pumpMessages();
-    EXPECT_NEAR (value (ParameterIds::postGain), -4.7f, 1e-4f);
+    EXPECT_NEAR (view.output().getValue(), -4.7, 1e-4);
+    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
+    delvox::test::prepare (processor, 48000.0, 64, 2);
+    juce::AudioBuffer<float> block (2, 64);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (processor.postGainDb.load(), OrvanelDemoAudioProcessor::linkedPostGainDb (1.0f));
 }
 
 TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
@@ -261,46 +280,6 @@ TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
     setParameter (processor, ParameterIds::link, 1.0f);
     editor = openEditor();
     EXPECT_NEAR (value (ParameterIds::postGain), -13.2f, 1e-4f);
-}
-
-TEST_F (Editor, ProcessorTakesTheLawBackWhenTheEditorCloses)
-{
-    delvox::test::prepare (processor, 48000.0, 64, 2);
-    juce::AudioBuffer<float> block (2, 64);
-    juce::MidiBuffer midi;
-    block.clear();
-
-    auto editor = openEditor();
-    EXPECT_TRUE (processor.editorOpen.load());
-    setParameter (processor, ParameterIds::preGain, 5.5f);
-    pumpMessages();
-    EditorView (*editor).output().setValue (-2.0, juce::sendNotificationSync);
-    pumpMessages();
-    processor.processBlock (block, midi);
-    EXPECT_EQ (processor.postGainDb.load(), -2.0f); // the editor owns the law while it is open
-
-    closeEditor (editor);
-    EXPECT_FALSE (processor.editorOpen.load());
-    processor.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (processor.postGainDb.load(), OrvanelDemoAudioProcessor::linkedPostGainDb (5.5f));
-}
-
-TEST_F (Editor, ReopenedEditorReusesTheDecodedBackground)
-{
-    auto first = openEditor();
-    const auto firstPixels = EditorView (*first).background().getImage().getPixelData();
-    closeEditor (first);
-
-    for (int round = 0; round < 20; ++round)
-    {
-        auto editor = openEditor();
-        const auto image = EditorView (*editor).background().getImage();
-        EXPECT_EQ (image.getWidth(), 572);
-        EXPECT_EQ (image.getFormat(), juce::Image::RGB);
-        EXPECT_EQ (image.getPixelData(), firstPixels);
-        closeEditor (editor);
-        EXPECT_FALSE (processor.editorOpen.load());
-    }
 }
 
 namespace
@@ -323,39 +302,213 @@ struct OutputGestures : juce::AudioProcessorListener
 
     int begins = 0, ends = 0, changes = 0, changesOutsideAGesture = 0;
 };
+
+// A 1 kHz tone through the processor, one block at a time, as a host plays it.
+struct TonePlayer
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 480; // ten periods
+
+    explicit TonePlayer (OrvanelDemoAudioProcessor& p, bool nonRealtime = false) : processor (p)
+    {
+        delvox::test::prepare (processor, rate, block, 2, nonRealtime);
+    }
+
+    // The tone's level in the next block's output, in dB.
+    double levelOfNextBlock()
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, tone.data(), block);
+        processor.processBlock (buffer, midi);
+        const Signal out (buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        return toDb (toneAmplitude (out, 1000.0, rate, 0, block));
+    }
+
+    // The level once the 0.1 s gain ramps have settled.
+    double settledLevel()
+    {
+        for (int i = 0; i < 20; ++i)
+            levelOfNextBlock();
+        return levelOfNextBlock();
+    }
+
+    OrvanelDemoAudioProcessor& processor;
+    const Signal tone = sine (1000.0, 0.25f, rate, block);
+    juce::AudioBuffer<float> buffer { 2, block };
+    juce::MidiBuffer midi;
+};
+
+// Runs `work` on a thread of its own, as a host's audio or bounce thread, while the message
+// thread waits: nothing the editor would do through the message loop happens meanwhile.
+void withoutMessageLoop (const std::function<void()>& work)
+{
+    std::thread thread (work);
+    thread.join();
+}
 } // namespace
 
-TEST_F (Editor, LinkedOutputMovesAreGestures)
+TEST_F (Editor, HandSetOutputHoldsWhileOpenAndGivesWayToTheLawWhenItCloses)
+{
+    TonePlayer player (processor);
+    auto editor = openEditor();
+    EditorView view (*editor);
+
+    turnByHand (view.drive(), 9.0);
+    turnByHand (view.output(), -7.7);
+    pumpMessages();
+    const auto handSet = player.settledLevel();
+
+    // Another parameter moving, from the host, leaves the hand-set output alone.
+    withoutMessageLoop ([&]
+                        { setParameter (processor, ParameterIds::hiCut, 19000.0f); });
+    EXPECT_NEAR (player.settledLevel(), handSet, 0.05);
+
+    // Closing the editor: the processor applies the law, -17.7 dB at drive 9, 10 dB below.
+    closeEditor (editor);
+    const auto closed = player.settledLevel();
+    EXPECT_NEAR (closed - handSet, OrvanelDemoAudioProcessor::linkedPostGainDb (9.0f) - -7.7f, 0.05);
+    EXPECT_NEAR (value (ParameterIds::postGain), -7.7f, 1e-4f);
+
+    // Reopened, the editor puts the output back on the law.
+    editor = openEditor();
+    EditorView reopened (*editor);
+    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
+    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
+
+    // A hand-set output holds until the drive moves, also when the host moves it away and back
+    // before the editor hears of it.
+    turnByHand (reopened.output(), -7.7);
+    pumpMessages();
+    EXPECT_NEAR (player.settledLevel(), handSet, 0.05);
+    withoutMessageLoop ([&]
+                        {
+                            setParameter (processor, ParameterIds::preGain, 5.0f);
+                            player.levelOfNextBlock();
+                            setParameter (processor, ParameterIds::preGain, 9.0f); });
+    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
+    pumpMessages();
+    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
+}
+
+TEST_F (Editor, HostDriveAutomationSoundsAsWithoutEditorAndRecordsNothing)
+{
+    // 0 to 11 and back over 2 s, one value a block, with the link on; non-real-time, as a bounce.
+    constexpr int blocks = (int) (2.0 * TonePlayer::rate) / TonePlayer::block;
+    auto driveAt = [] (int block)
+    {
+        const auto position = (float) block / (float) blocks;
+        return std::round (11.0f * (1.0f - std::abs (2.0f * position - 1.0f)) * 10.0f) / 10.0f;
+    };
+
+    std::vector<double> levels[2];
+    for (bool withEditor : { false, true })
+    {
+        SCOPED_TRACE (withEditor ? "editor open" : "no editor");
+        OrvanelDemoAudioProcessor host;
+        TonePlayer player (host, true);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (withEditor ? host.createEditor() : nullptr);
+        pumpMessages();
+        player.settledLevel();
+
+        OutputGestures recorder;
+        host.addListener (&recorder);
+        withoutMessageLoop ([&]
+                            {
+                                for (int block = 0; block <= blocks; ++block)
+                                {
+                                    setParameter (host, ParameterIds::preGain, driveAt (block));
+                                    levels[withEditor].push_back (player.levelOfNextBlock());
+                                } });
+        pumpMessages();
+        host.removeListener (&recorder);
+
+        EXPECT_EQ (recorder.begins, 0);
+        EXPECT_EQ (recorder.changes, 0);
+        EXPECT_EQ (getParameter (host, ParameterIds::postGain), 0.0f);
+        if (editor != nullptr)
+        {
+            EXPECT_EQ (EditorView (*editor).output().getValue(), 0.0); // the law at drive 0
+            host.editorBeingDeleted (editor.get());
+        }
+    }
+
+    // Per block, once the first 0.1 s of ramps have passed.
+    double largest = 0.0;
+    for (size_t block = (size_t) (0.1 * TonePlayer::rate / TonePlayer::block); block < levels[0].size(); ++block)
+        largest = std::max (largest, std::abs (levels[1][block] - levels[0][block]));
+    EXPECT_LE (largest, 0.05);
+
+    // The drive did sweep the law: without it the output would have risen by 20 dB at full drive.
+    const auto [quietest, loudest] = std::minmax_element (levels[0].begin(), levels[0].end());
+    EXPECT_GT (*loudest - *quietest, 5.0);
+}
+
+TEST_F (Editor, ReopenedEditorReusesTheDecodedBackground)
+{
+    auto first = openEditor();
+    const auto firstPixels = EditorView (*first).background().getImage().getPixelData();
+    closeEditor (first);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto editor = openEditor();
+        const auto image = EditorView (*editor).background().getImage();
+        EXPECT_EQ (image.getWidth(), 572);
+        EXPECT_EQ (image.getFormat(), juce::Image::RGB);
+        EXPECT_EQ (image.getPixelData(), firstPixels);
+        closeEditor (editor);
+        EXPECT_FALSE (processor.editorOpen.load());
+    }
+}
+
+TEST_F (Editor, OutputGesturesBelongToTheUser)
 {
     auto editor = openEditor();
     EditorView view (*editor);
-    view.drive().setValue (2.0, juce::sendNotificationSync);
-    pumpMessages();
 
+    // What the host sees of "POST-GAIN" for each way the drive or the link moves with the editor
+    // open: one gesture for each thing the user does, none for what the host does itself.
     const struct
     {
         const char* name;
         bool link;
         std::function<void()> move;
+        int gestures;
     } rows[] = {
         { "drive dragged, link on", true, [&]
-          { dragUp (view.drive(), 120); } },
+          { dragUp (view.drive(), 120); },
+          1 },
         { "drive dragged, link off", false, [&]
-          { dragUp (view.drive(), 120); } },
+          { dragUp (view.drive(), 120); },
+          0 },
         { "drive double-clicked, link on", true, [&]
-          { view.drive().mouseDoubleClick (doubleClickOn (view.drive())); } },
+          { view.drive().mouseDoubleClick (doubleClickOn (view.drive())); },
+          1 },
+        { "drive turned by the wheel, link on", true, [&]
+          { view.drive().mouseWheelMove (mouseOn (view.drive(), {}, 0), juce::MouseWheelDetails { 0.0f, 0.5f, false, false, false }); },
+          1 },
         { "drive moved by the host, link on", true, [&]
-          { setParameter (processor, "PRE-GAIN", 8.8f); } },
+          { setParameter (processor, "PRE-GAIN", 8.8f); },
+          0 },
+        { "drive moved by the host from its own thread, link on", true, [&]
+          { withoutMessageLoop ([&]
+                                { setParameter (processor, "PRE-GAIN", 8.8f); }); },
+          0 },
+        { "link switched on by a click", false, [&]
+          { view.link().triggerClick(); },
+          1 },
+        { "link switched on by the host", false, [&]
+          { setParameter (processor, "link", 1.0f); },
+          0 },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         setParameter (processor, "link", row.link ? 1.0f : 0.0f);
-        setParameter (processor, "PRE-GAIN", 2.0f);
-        setParameter (processor, "POST-GAIN", -3.0f);
+        turnByHand (view.drive(), 2.0);
+        turnByHand (view.output(), -3.0);
         pumpMessages();
-        const auto driveBefore = value ("PRE-GAIN");
 
         OutputGestures host;
         processor.addListener (&host);
@@ -363,21 +516,55 @@ TEST_F (Editor, LinkedOutputMovesAreGestures)
         pumpMessages();
         processor.removeListener (&host);
 
-        EXPECT_NE (value ("PRE-GAIN"), driveBefore);
-        EXPECT_EQ (host.begins, host.ends);
+        EXPECT_EQ (host.begins, row.gestures);
+        EXPECT_EQ (host.ends, row.gestures);
         EXPECT_EQ (host.changesOutsideAGesture, 0);
-        if (row.link)
+        EXPECT_EQ (host.changes > 0, row.gestures > 0);
+
+        // The output control shows the law whenever the link is on; "POST-GAIN" holds it only
+        // where the user made the move.
+        const auto law = OrvanelDemoAudioProcessor::linkedPostGainDb (value ("PRE-GAIN"));
+        if (isLinkOn (value ("link")))
         {
-            EXPECT_GE (host.begins, 1);
-            EXPECT_GE (host.changes, 1);
-            EXPECT_NEAR (value ("POST-GAIN"), juce::jlimit (-20.0f, 0.0f, std::round (OrvanelDemoAudioProcessor::linkedPostGainDb (value ("PRE-GAIN")) * 10.0f) / 10.0f), 1e-4f);
+            EXPECT_NEAR (view.output().getValue(), law, 0.05);
         }
-        else
-        {
-            EXPECT_EQ (host.begins, 0);
-            EXPECT_EQ (host.changes, 0);
-            EXPECT_NEAR (value ("POST-GAIN"), -3.0f, 1e-4f);
-        }
+        EXPECT_NEAR (value ("POST-GAIN"), row.gestures > 0 ? law : -3.0f, 0.05f);
+    }
+}
+
+TEST_F (Editor, OpeningTellsTheHostNothingWhenTheOutputIsOnTheLaw)
+{
+    const struct
+    {
+        float drive, postGain;
+        bool link;
+        int gestures;
+    } rows[] = {
+        { 1.0f, -4.7f, true, 0 },   // the law gives -4.7445: on its 0.1 dB step already
+        { 5.5f, -13.2f, true, 0 },  // -13.1951
+        { 9.0f, -17.7f, true, 0 },  // -17.7327
+        { 11.0f, -20.0f, true, 0 }, // -20 exactly
+        { 5.5f, -2.0f, true, 1 },   // off the law: moved there, as one gesture
+        { 5.5f, -2.0f, false, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.drive) + " " + juce::String (row.postGain) + (row.link ? " on" : " off"));
+        setParameter (processor, "PRE-GAIN", row.drive);
+        setParameter (processor, "POST-GAIN", row.postGain);
+        setParameter (processor, "link", row.link ? 1.0f : 0.0f);
+        pumpMessages();
+
+        OutputGestures host;
+        processor.addListener (&host);
+        auto editor = openEditor();
+        processor.removeListener (&host);
+
+        EXPECT_EQ (host.begins, row.gestures);
+        EXPECT_EQ (host.ends, row.gestures);
+        EXPECT_EQ (host.changes, row.gestures);
+        closeEditor (editor);
     }
 }
 
@@ -402,7 +589,7 @@ TEST_F (Editor, OneLinkThresholdForSwitchCouplingAndProcessor)
         EXPECT_EQ (link->getValue(), on ? 1.0f : 0.0f);
         EXPECT_EQ (value ("link"), on ? 1.0f : 0.0f);
 
-        view.drive().setValue (11.0 - normalised, juce::sendNotificationSync);
+        turnByHand (view.drive(), 1.0 + 10.0 * normalised); // a new drive on every row
         pumpMessages();
         EXPECT_EQ (value ("POST-GAIN") != output, on);
     }
@@ -465,4 +652,25 @@ TEST_F (Editor, OpeningAndClosingNeverMovesTheLevel)
             }
             EXPECT_LE (largestMove, 0.05);
         }
+}
+
+TEST_F (Editor, InTheApplicationEveryDriveChangeIsTheUsers)
+{
+    // The application's menu loads states: a drive change that comes from there still moves
+    // "POST-GAIN" to the law, as one gesture.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    OrvanelDemoAudioProcessor application;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (application.createEditor());
+    pumpMessages();
+
+    OutputGestures host;
+    application.addListener (&host);
+    setParameter (application, ParameterIds::preGain, 5.5f);
+    pumpMessages();
+    application.removeListener (&host);
+
+    EXPECT_NEAR (getParameter (application, ParameterIds::postGain), -13.2f, 1e-4f);
+    EXPECT_EQ (host.begins, 1);
+    application.editorBeingDeleted (editor.get());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/support/Render.h"
 
@@ -337,20 +338,62 @@ TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
     EXPECT_EQ (processor->postGainDb.load(), -4.0f);
 }
 
-TEST (Engine, LinkLawBelongsToTheEditorWhileOneIsOpen)
+TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
 {
     auto processor = preparedWith ({ 11.0f, -3.0f, 20000.0f, 20.0f, 100.0f, true }, 64);
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer midi;
     block.clear();
-    processor->processBlock (block, midi);
-    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+    auto postGainAfter = [&] (const std::function<void()>& change)
+    {
+        change();
+        processor->processBlock (block, midi);
+        return processor->postGainDb.load();
+    };
+    const auto law = [] (float drive)
+    { return OrvanelDemoAudioProcessor::linkedPostGainDb (drive); };
 
-    processor->editorOpen = true;
-    processor->processBlock (block, midi);
-    EXPECT_EQ (processor->postGainDb.load(), -3.0f);
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        float postGain;
+    } steps[] = {
+        { "no editor", [] {}, law (11.0f) },
+        { "editor open, no word from it yet", [&]
+          { processor->editorOpen = true; },
+          law (11.0f) },
+        { "the editor names drive 11", [&]
+          { processor->postGainSetForDrive (11.0f); },
+          -3.0f },
+        { "another parameter moves", [&]
+          { setParameter (*processor, ParameterIds::mix, 50.0f); },
+          -3.0f },
+        { "the host moves the drive", [&]
+          { setParameter (*processor, ParameterIds::preGain, 4.0f); },
+          law (4.0f) },
+        { "and back to 11", [&]
+          { setParameter (*processor, ParameterIds::preGain, 11.0f); },
+          law (11.0f) },
+        { "the editor names drive 11 again", [&]
+          { processor->postGainSetForDrive (11.0f); },
+          -3.0f },
+        { "the link goes off", [&]
+          { setParameter (*processor, ParameterIds::link, 0.0f); },
+          -3.0f },
+        { "and on again", [&]
+          { setParameter (*processor, ParameterIds::link, 1.0f); },
+          law (11.0f) },
+        { "the editor names drive 11, then closes", [&]
+          {
+              processor->postGainSetForDrive (11.0f);
+              processor->editorOpen = false; },
+          law (11.0f) },
+    };
 
-    processor->editorOpen = false;
-    processor->processBlock (block, midi);
-    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        EXPECT_EQ (postGainAfter (step.change), step.postGain);
+    }
 }

@@ -117,6 +117,10 @@ TEST (Realtime, ProcessBlockDoesNotAllocate)
             mix->setValueNotifyingHost ((float) (round % 3) / 2.0f);
             link->setValueNotifyingHost ((float) (round % 2));
             processor->needsUpdate = (round % 2) == 0;
+            // With and without an editor, whose word on the output now and then names the drive.
+            processor->editorOpen = (round % 4) >= 2;
+            if (round % 3 == 0)
+                processor->postGainSetForDrive (getParameter (*processor, ParameterIds::preGain));
             ++round;
 
             for (int channel = 0; channel < channels; ++channel)

@@ -1,15 +1,24 @@
 // Loads the Delvox VST3 through JUCE's plug-in hosting, as a Linux or Windows host would, and checks
 // what a host sees: the description, the latency, audio through the plug-in and its bypass.
 //   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)>
+//   delvox_vst3_host --editor <path>: instead, the link with the plug-in's editor open in a window
+//       (needs a display; the drag of the drive uses xdotool): drive automation bounced offline
+//       sounds as without the editor, and the host hears of "POST-GAIN" only what the user does.
 // Prints one line per check; exit status 0 only when every check passes.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace
@@ -86,9 +95,9 @@ Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& ph
     return result;
 }
 
-int runChecks (const juce::File& bundle)
+// The plug-in in the bundle, checked as a host finds it; null when it cannot be loaded.
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats, const juce::File& bundle)
 {
-    juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
     const auto module = moduleFile (bundle);
@@ -98,7 +107,7 @@ int runChecks (const juce::File& bundle)
     formats.getFormat (0)->findAllTypesForFile (types, module.getFullPathName());
     check (types.size() == 1, "the module holds one plug-in (found " + juce::String (types.size()) + ")");
     if (types.isEmpty())
-        return 1;
+        return {};
 
     const auto& description = *types[0];
     check (description.name == "Delvox", "name: " + description.name);
@@ -109,6 +118,13 @@ int runChecks (const juce::File& bundle)
     juce::String error;
     auto plugin = formats.createPluginInstance (description, sampleRate, blockSize, error);
     check (plugin != nullptr, "instance created" + (error.isEmpty() ? juce::String() : ": " + error));
+    return plugin;
+}
+
+int runChecks (const juce::File& bundle)
+{
+    juce::AudioPluginFormatManager formats;
+    auto plugin = load (formats, bundle);
     if (plugin == nullptr)
         return 1;
 
@@ -196,18 +212,216 @@ int runChecks (const juce::File& bundle)
     plugin->releaseResources();
     return failures == 0 ? 0 : 1;
 }
+// What the host hears of "POST-GAIN" (index 1): gestures, and changes inside and outside them.
+// The plug-in reports through the component handler on its message thread.
+struct OutputReports : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (index == 1)
+            ++changes;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins += index == 1 ? 1 : 0; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == 1 ? 1 : 0; }
+
+    juce::String describe() const
+    {
+        return juce::String (begins.load()) + " gestures, " + juce::String (changes.load()) + " changes";
+    }
+
+    std::atomic<int> begins { 0 }, ends { 0 }, changes { 0 };
+};
+
+// JUCE sets an X error handler only in its own applications, and Xlib's default one ends the
+// program; on a display without a window manager, as under Xvfb, JUCE's windows make harmless
+// errors (missing window-manager atoms). A Linux host keeps them harmless, as this one does.
+void keepXErrorsHarmless()
+{
+#if JUCE_LINUX
+    using Handler = int (*) (void*, void*);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*)
+                        { return 0; });
+#endif
+}
+
+void runMessageLoop (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+// The drive automated from 0 to 11 and back over 2 s, one value a block, played on a thread of its
+// own, as a host's audio thread. With `messageLoopRuns` false it is an offline bounce while the
+// message thread is busy (here: waiting for it), so nothing the editor does through the message
+// loop happens before the bounce ends; otherwise the message loop runs alongside, as in playback.
+// Returns the level of each output block in dB.
+std::vector<double> playDriveAutomation (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter& drive, bool messageLoopRuns)
+{
+    const int blocks = (int) (2.0 * sampleRate) / blockSize;
+    std::vector<double> levels;
+
+    std::atomic<bool> done { false };
+    std::thread player ([&]
+                        {
+                            juce::AudioBuffer<float> buffer (plugin.getTotalNumInputChannels(), blockSize);
+                            juce::MidiBuffer midi;
+                            int phase = 0;
+                            for (int block = 0; block <= blocks; ++block)
+                            {
+                                const auto position = (float) block / (float) blocks;
+                                drive.setValueNotifyingHost (std::round (110.0f * (1.0f - std::abs (2.0f * position - 1.0f))) / 110.0f);
+
+                                for (int i = 0; i < blockSize; ++i, ++phase)
+                                    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                                        buffer.setSample (channel, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * phase / sampleRate));
+                                plugin.processBlock (buffer, midi);
+                                levels.push_back (juce::Decibels::gainToDecibels ((double) buffer.getRMSLevel (0, 0, blockSize), -200.0));
+                            }
+                            done = true; });
+    while (messageLoopRuns && ! done)
+        runMessageLoop (5);
+    player.join();
+    return levels;
+}
+
+// Values the host has set reach the plug-in through its edit controller (from the message loop)
+// and through the next block's parameter changes; both, as in a host that plays.
+void deliverParameters (juce::AudioPluginInstance& plugin)
+{
+    runMessageLoop (200);
+    juce::AudioBuffer<float> silence (plugin.getTotalNumInputChannels(), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+    runMessageLoop (200);
+}
+
+// Moves the mouse pointer and its button with xdotool, while this host's message loop runs so
+// that the plug-in's window receives the events.
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, 0))
+        return false;
+    while (process.isRunning())
+        runMessageLoop (20);
+    runMessageLoop (300);
+    return process.getExitCode() == 0;
+}
+
+int runEditorChecks (const juce::File& bundle)
+{
+    keepXErrorsHarmless();
+    check (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr, "a display");
+
+    juce::AudioPluginFormatManager formats;
+    auto plugin = load (formats, bundle);
+    if (plugin == nullptr)
+        return 1;
+
+    auto* drive = findParameter (*plugin, "Delvo");
+    auto* output = findParameter (*plugin, "Output");
+    auto* link = findParameter (*plugin, "LINK");
+    if (drive == nullptr || output == nullptr || link == nullptr)
+        return 1;
+
+    plugin->setNonRealtime (true);
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    link->setValueNotifyingHost (1.0f);
+    drive->setValueNotifyingHost (0.0f);
+    output->setValueNotifyingHost (1.0f); // 0 dB, the law's value at drive 0
+    prepare (*plugin);
+    const auto withoutEditor = playDriveAutomation (*plugin, *drive, false);
+    const auto [quietest, loudest] = std::minmax_element (withoutEditor.begin(), withoutEditor.end());
+    check (*loudest - *quietest > 5.0, "the drive automation moves the level (by " + juce::String (*loudest - *quietest, 1) + " dB)");
+
+    // The editor opens with "POST-GAIN" already on the law's 0.1 dB step for the drive (5.5:
+    // -13.1951, held as -13.2): the host hears of no change.
+    drive->setValueNotifyingHost (0.5f);
+    output->setValueNotifyingHost (output->getValueForText ("-13.2"));
+    deliverParameters (*plugin);
+    const auto outputBefore = output->getValue();
+
+    OutputReports reports;
+    plugin->addListener (&reports);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    check (editor != nullptr, "the plug-in has an editor");
+    if (editor == nullptr)
+        return 1;
+    juce::DocumentWindow window ("Delvox", juce::Colours::black, 0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (100, 100);
+    window.setVisible (true);
+    runMessageLoop (1000);
+    check (editor->getWidth() == 286 && editor->getHeight() == 516,
+           "the editor is open in a window of " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+    check (reports.changes == 0 && reports.begins == 0 && output->getValue() == outputBefore,
+           "opening the editor with the output on the law reports nothing (" + reports.describe() + ")");
+
+    // The same automation with the editor open, from the same start: bounced offline with the
+    // message thread busy, then played with the message loop running.
+    for (bool messageLoopRuns : { false, true })
+    {
+        const juce::String how (messageLoopRuns ? "played, the message loop running" : "bounced offline, the message thread busy");
+        drive->setValueNotifyingHost (0.0f);
+        output->setValueNotifyingHost (1.0f);
+        deliverParameters (*plugin);
+        plugin->releaseResources();
+        prepare (*plugin);
+        reports.begins = reports.changes = 0;
+        const auto withEditor = playDriveAutomation (*plugin, *drive, messageLoopRuns);
+        runMessageLoop (500);
+
+        double largest = 0.0;
+        for (size_t block = (size_t) std::ceil (0.1 * sampleRate / blockSize); block < withEditor.size(); ++block)
+            largest = std::max (largest, std::abs (withEditor[block] - withoutEditor[block]));
+        check (largest <= 0.05, how + ", the editor open: the drive automation sounds as without the editor, block for block after 0.1 s (largest difference "
+                                    + juce::String (largest, 4) + " dB)");
+        check (reports.begins == 0 && reports.changes == 0,
+               how + ": the automation reaches the host as no output gesture and no output change (" + reports.describe() + ")");
+    }
+
+    // One drag of the drive dial by the user: one gesture for the output, which follows the law.
+    const auto dial = editor->getScreenPosition() + juce::Point<int> (143, 233);
+    const auto x = juce::String (dial.x);
+    reports.begins = reports.ends = reports.changes = 0;
+    const auto dragged = xdotool ({ "mousemove", x, juce::String (dial.y), "sleep", "0.2", "mousedown", "1", "sleep", "0.2",
+                                    "mousemove", x, juce::String (dial.y - 20), "sleep", "0.2",
+                                    "mousemove", x, juce::String (dial.y - 40), "sleep", "0.2",
+                                    "mousemove", x, juce::String (dial.y - 60), "sleep", "0.2", "mouseup", "1" });
+    check (dragged, "xdotool dragged the drive dial");
+    const auto driveNow = drive->getValue() * 11.0f;
+    const auto law = (float) (std::pow (driveNow / 11.0f, 0.6) * -20.0);
+    check (driveNow > 0.5f, "the drag moved the drive to " + juce::String (driveNow, 1));
+    check (reports.begins == 1 && reports.ends == 1 && reports.changes >= 1,
+           "one drag gives exactly one output gesture (" + reports.describe() + ")");
+    check (std::abs (output->getValue() * 20.0f - 20.0f - law) <= 0.051f,
+           "the output follows the law: " + output->getCurrentValueAsText() + " for " + juce::String (law, 2) + " dB");
+
+    plugin->removeListener (&reports);
+    window.clearContentComponent();
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    runMessageLoop (200);
+    plugin->releaseResources();
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const bool editorChecks = argc == 3 && juce::String (argv[1]) == "--editor";
+    if (argc != 2 && ! editorChecks)
     {
-        std::cerr << "usage: delvox_vst3_host <Delvox.vst3>" << std::endl;
+        std::cerr << "usage: delvox_vst3_host [--editor] <Delvox.vst3>" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto result = runChecks (juce::File (juce::String (argv[1])));
+    const juce::File bundle (juce::String (argv[argc - 1]));
+    const auto result = editorChecks ? runEditorChecks (bundle) : runChecks (bundle);
     std::cout << (result == 0 ? "vst3 host: all checks passed" : "vst3 host: FAILED") << std::endl;
     return result;
 }
