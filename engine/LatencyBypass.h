@@ -68,8 +68,6 @@ public:
         remember (dry, numChannels, numSamples);
     }
 
-    bool isFading() const noexcept { return fade.isSmoothing(); }
-
 private:
     float delayed (const juce::dsp::AudioBlock<const float>& dry, int channel, int index) const noexcept
     {

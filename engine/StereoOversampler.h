@@ -28,7 +28,6 @@ public:
     void reset() noexcept;
 
     bool isPrepared() const noexcept { return prepared; }
-    size_t getMaximumBlockSize() const noexcept { return maximumBlockSize; }
 
     // Upsamples numSamples frames (0 to the prepared maximum). Returns the 16x signal interleaved,
     // left then right, 2 * 16 * numSamples values in a buffer owned by this object; they may be
@@ -38,9 +37,6 @@ public:
     // Downsamples the 16x buffer to numSamples frames; the buffer holds what the last processUp
     // left there.
     void processDown (float* left, float* right, size_t numSamples) noexcept;
-
-    // The 16x buffer, interleaved as processUp returns it.
-    float* getUpsampledBuffer() noexcept { return upsampled.data(); }
 
     // Whole host-rate samples, as juce::dsp::Oversampling reports them with integer latency.
     float getLatencyInSamples() const noexcept { return latency; }

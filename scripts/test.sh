@@ -23,6 +23,4 @@ fi
 
 [ -n "${SKIP_DEB:-}" ] || "$root/scripts/test-deb.sh"
 
-if [ -z "${SKIP_WINDOWS:-}" ] && [ -x "$root/scripts/test-windows.sh" ]; then
-    "$root/scripts/test-windows.sh"
-fi
+[ -n "${SKIP_WINDOWS:-}" ] || "$root/scripts/test-windows.sh"
