@@ -2,13 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/LinkLaw.h"
 #include "core/ParameterIds.h"
 
 #include <cmath>
-
-// Whether a "link" value (raw or normalised, they are the same) switches the link on: the one
-// threshold of the processor, the parameter and the editor. A value that is not a number counts as on.
-constexpr bool isLinkOn (float value) noexcept { return ! (value < 0.5f); }
 
 // The parameters' values at one moment, each in its own units.
 struct ParameterSnapshot

@@ -29,10 +29,6 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
 
-    // The signal path for at most the prepared number of samples: dry copy, chain, mix. No input
-    // guard, no bypass.
-    void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
-
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -58,8 +54,33 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The editor says, after writing "POST-GAIN", that the value is meant for this drive (the link
+    // law's value, or the user's own setting). With the link on and an editor open the processor
+    // uses "POST-GAIN" only for that drive and applies the law itself for any other, in the same
+    // block, so the sound never waits for the message thread. Message thread only.
+    void postGainSetForDrive (float drive) noexcept;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // True while an editor exists; written only by the editor.
+    std::atomic<bool> editorOpen { false };
+
+    // Raised on the message thread to have the next block re-derive the processing settings.
+    std::atomic<bool> needsUpdate { false };
+
+private:
+    // The tests' one way into the engine (tests/support/ProcessorTestAccess.h).
+    friend struct ProcessorTestAccess;
+
     // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
     void updateParameters();
+
+    // The signal path for at most the prepared number of samples: dry copy, chain, mix. No input
+    // guard, no bypass.
+    void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
+
+    bool parametersMovedSinceUpdate() const noexcept;
+    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
     enum ChainIndex
     {
@@ -80,31 +101,13 @@ public:
     static constexpr double gainRampSeconds = 0.1;
     static constexpr float filterResonance = 1.5f;
 
-    // The link law: output gain in dB for a drive of 0 to 11, in the precision both the processor
-    // and the editor use.
-    static float linkedPostGainDb (float drive) noexcept;
-
-    // The editor says, after writing "POST-GAIN", that the value is meant for this drive (the link
-    // law's value, or the user's own setting). With the link on and an editor open the processor
-    // uses "POST-GAIN" only for that drive and applies the law itself for any other, in the same
-    // block, so the sound never waits for the message thread. Message thread only.
-    void postGainSetForDrive (float drive) noexcept;
-
-    juce::AudioProcessorValueTreeState apvts;
-
     std::atomic<float> postGainDb { 0.0f };
     std::atomic<float> preGainDrive { 0.0f };
     std::atomic<bool> linkActive { false };
-    std::atomic<bool> editorOpen { false };
 
     ProcessorChain processorChain;
-    std::atomic<bool> needsUpdate { false };
     juce::dsp::DryWetMixer<float> dryWetMixer { maximumWetLatencyInSamples };
     juce::AudioBuffer<float> dryBuffer;
-
-private:
-    bool parametersMovedSinceUpdate() const noexcept;
-    void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
     LatencyBypass bypass;
     int preparedBlockSize = 0;

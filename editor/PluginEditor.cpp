@@ -144,7 +144,7 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
     // Compared as the parameter holds it, snapped to its step: a value already on the law's step
     // is not written again, so opening the editor tells the host nothing.
     const auto drive = static_cast<float> (preGainSlider.getValue());
-    const auto target = outputParameter.convertTo0to1 (OrvanelDemoAudioProcessor::linkedPostGainDb (drive));
+    const auto target = outputParameter.convertTo0to1 (linkedPostGainDb (drive));
     if (outputParameter.getValue() != target)
     {
         const bool ownGesture = ! outputGestureOpen;
@@ -165,7 +165,7 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
 void OrvanelDemoAudioProcessorEditor::showLinkOnOutput()
 {
     if (isLinkOn (linkParameter.getValue()))
-        postGainSlider.setValue (OrvanelDemoAudioProcessor::linkedPostGainDb (static_cast<float> (preGainSlider.getValue())),
+        postGainSlider.setValue (linkedPostGainDb (static_cast<float> (preGainSlider.getValue())),
                                  juce::dontSendNotification);
 }
 

@@ -2,12 +2,6 @@
 
 #include "engine/InputGuard.h"
 
-float OrvanelDemoAudioProcessor::linkedPostGainDb (float drive) noexcept
-{
-    const float proportion = drive / 11.0f;
-    return static_cast<float> (std::pow (static_cast<double> (proportion), 0.6) * -20.0);
-}
-
 void OrvanelDemoAudioProcessor::postGainSetForDrive (float drive) noexcept
 {
     const auto serial = postGainOwner.load (std::memory_order_relaxed).serial + 1;

@@ -1,4 +1,5 @@
 #include "tests/support/EditorFixture.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 #include <thread>
 
@@ -263,7 +264,7 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     juce::MidiBuffer midi;
     block.clear();
     processor.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (processor.postGainDb.load(), OrvanelDemoAudioProcessor::linkedPostGainDb (1.0f));
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::postGainDb (processor), linkedPostGainDb (1.0f));
 }
 
 TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
@@ -366,7 +367,7 @@ TEST_F (Editor, HandSetOutputHoldsWhileOpenAndGivesWayToTheLawWhenItCloses)
     // Closing the editor: the processor applies the law, -17.7 dB at drive 9, 10 dB below.
     closeEditor (editor);
     const auto closed = player.settledLevel();
-    EXPECT_NEAR (closed - handSet, OrvanelDemoAudioProcessor::linkedPostGainDb (9.0f) - -7.7f, 0.05);
+    EXPECT_NEAR (closed - handSet, linkedPostGainDb (9.0f) - -7.7f, 0.05);
     EXPECT_NEAR (value (ParameterIds::postGain), -7.7f, 1e-4f);
 
     // Reopened, the editor puts the output back on the law.
@@ -523,7 +524,7 @@ TEST_F (Editor, OutputGesturesBelongToTheUser)
 
         // The output control shows the law whenever the link is on; "POST-GAIN" holds it only
         // where the user made the move.
-        const auto law = OrvanelDemoAudioProcessor::linkedPostGainDb (value ("PRE-GAIN"));
+        const auto law = linkedPostGainDb (value ("PRE-GAIN"));
         if (isLinkOn (value ("link")))
         {
             EXPECT_NEAR (view.output().getValue(), law, 0.05);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/support/Render.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace delvox::test;
 
@@ -44,12 +45,12 @@ TEST (Engine, ReportsSixSamplesOfLatency)
                 prepare (processor, sampleRate, block, channels);
                 EXPECT_EQ (processor.getLatencySamples(), 6);
 
-                const auto* storage = processor.dryBuffer.getReadPointer (0);
+                const auto* storage = ProcessorTestAccess::dryBuffer (processor).getReadPointer (0);
                 processor.prepareToPlay (sampleRate, block);
                 EXPECT_EQ (processor.getLatencySamples(), 6);
-                EXPECT_EQ (processor.dryBuffer.getReadPointer (0), storage);
-                EXPECT_EQ (processor.dryBuffer.getNumChannels(), channels);
-                EXPECT_EQ (processor.dryBuffer.getNumSamples(), block);
+                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getReadPointer (0), storage);
+                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getNumChannels(), channels);
+                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getNumSamples(), block);
             }
 }
 
@@ -192,8 +193,8 @@ TEST (Engine, CutoffsApplyInTheNextBlock)
     one.clear();
     processor.processBlock (one, midi);
 
-    EXPECT_EQ (processor.processorChain.get<Processor::hiCutIndex>().getCutoffFrequency(), 2000.0f);
-    EXPECT_EQ (processor.processorChain.get<Processor::lowCutIndex>().getCutoffFrequency(), 500.0f);
+    EXPECT_EQ (ProcessorTestAccess::hiCut (processor).getCutoffFrequency(), 2000.0f);
+    EXPECT_EQ (ProcessorTestAccess::lowCut (processor).getCutoffFrequency(), 500.0f);
 }
 
 TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
@@ -217,7 +218,7 @@ TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
 
     for (double sampleRate : { 44100.0, 48000.0 })
     {
-        const int rampLength = (int) (sampleRate * Processor::gainRampSeconds);
+        const int rampLength = (int) (sampleRate * ProcessorTestAccess::gainRampSeconds);
         constexpr int period = 16, window = 6 * period;
         const auto input = sine (sampleRate / period, 1.0e-4f, sampleRate, rampLength + 2400);
 
@@ -227,8 +228,8 @@ TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
             auto ramped = preparedWith (start, 64, 1, sampleRate);
             setParameters (*ramped, row.target);
             const auto output = render (*ramped, input, 64, 1);
-            EXPECT_EQ (ramped->processorChain.get<Processor::preGainIndex>().getRampDurationSeconds(), 0.1);
-            EXPECT_EQ (ramped->processorChain.get<Processor::postGainIndex>().getRampDurationSeconds(), 0.1);
+            EXPECT_EQ (ProcessorTestAccess::preGain (*ramped).getRampDurationSeconds(), 0.1);
+            EXPECT_EQ (ProcessorTestAccess::postGain (*ramped).getRampDurationSeconds(), 0.1);
 
             auto settled = preparedWith (row.target, 64, 1, sampleRate);
             const auto reference = render (*settled, input, 64, 1);
@@ -268,10 +269,10 @@ TEST (Engine, MixChangesGlideOverFiftyMilliseconds)
 TEST (Engine, FirstBlockAfterPrepareRunsAtFullValues)
 {
     auto processor = preparedWith ({ 11.0f, -12.0f, 20000.0f, 20.0f, 0.0f, false }, 256);
-    EXPECT_FALSE (processor->processorChain.get<Processor::preGainIndex>().isSmoothing());
-    EXPECT_FALSE (processor->processorChain.get<Processor::postGainIndex>().isSmoothing());
-    EXPECT_FLOAT_EQ (processor->processorChain.get<Processor::preGainIndex>().getGainLinear(), 100.0f);
-    EXPECT_FLOAT_EQ (processor->processorChain.get<Processor::postGainIndex>().getGainDecibels(), -12.0f);
+    EXPECT_FALSE (ProcessorTestAccess::preGain (*processor).isSmoothing());
+    EXPECT_FALSE (ProcessorTestAccess::postGain (*processor).isSmoothing());
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::preGain (*processor).getGainLinear(), 100.0f);
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::postGain (*processor).getGainDecibels(), -12.0f);
 
     // The mixer starts at mix 0 too: the very first block is already the delayed dry signal.
     const auto input = noise (0.5f, 256);
@@ -303,7 +304,7 @@ TEST (Engine, FiltersLiftTheirCutoffByTheResonance)
 
         constexpr float amplitude = 1.0e-3f;
         const auto output = render (processor, sine (row.cutoff, amplitude, rate, 96000), 512, 1);
-        EXPECT_NEAR (toneAmplitude (output, row.cutoff, rate, 48000, 96000) / amplitude, Processor::filterResonance, 0.005);
+        EXPECT_NEAR (toneAmplitude (output, row.cutoff, rate, 48000, 96000) / amplitude, ProcessorTestAccess::filterResonance, 0.005);
     }
 }
 
@@ -328,14 +329,14 @@ TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
     setParameter (*processor, ParameterIds::preGain, 11.0f);
     EXPECT_FALSE (processor->needsUpdate.load()); // nothing has flushed the tree
     processor->processBlock (block, midi);
-    EXPECT_EQ (processor->preGainDrive.load(), 11.0f);
-    EXPECT_EQ (processor->postGainDb.load(), -20.0f);
+    EXPECT_EQ (ProcessorTestAccess::drive (*processor), 11.0f);
+    EXPECT_EQ (ProcessorTestAccess::postGainDb (*processor), -20.0f);
 
     setParameter (*processor, ParameterIds::link, 0.0f);
     setParameter (*processor, ParameterIds::postGain, -4.0f);
     processor->processBlock (block, midi);
-    EXPECT_FALSE (processor->linkActive.load());
-    EXPECT_EQ (processor->postGainDb.load(), -4.0f);
+    EXPECT_FALSE (ProcessorTestAccess::linkActive (*processor));
+    EXPECT_EQ (ProcessorTestAccess::postGainDb (*processor), -4.0f);
 }
 
 TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
@@ -348,10 +349,10 @@ TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
     {
         change();
         processor->processBlock (block, midi);
-        return processor->postGainDb.load();
+        return ProcessorTestAccess::postGainDb (*processor);
     };
     const auto law = [] (float drive)
-    { return OrvanelDemoAudioProcessor::linkedPostGainDb (drive); };
+    { return linkedPostGainDb (drive); };
 
     const struct
     {

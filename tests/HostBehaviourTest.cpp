@@ -10,6 +10,7 @@
 
 #include "engine/InputGuard.h"
 #include "tests/support/Render.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace delvox::test;
 
@@ -275,9 +276,9 @@ TEST (HostBadSamples, FiniteInputWithinAThousandIsUntouched)
         auto expected = input;
         {
             juce::ScopedNoDenormals noDenormals;
-            plain->updateParameters();
+            ProcessorTestAccess::updateParameters (*plain);
             for (int start = 0; start < length; start += blockSize)
-                plain->processWetAndDry (juce::dsp::AudioBlock<float> (expected).getSubBlock ((size_t) start, (size_t) blockSize));
+                ProcessorTestAccess::processWetAndDry (*plain, juce::dsp::AudioBlock<float> (expected).getSubBlock ((size_t) start, (size_t) blockSize));
         }
 
         for (int channel = 0; channel < channels; ++channel)
@@ -370,8 +371,8 @@ TEST (HostLinkValues, OneThresholdAndTheValueReadBackIsTheValueUsed)
         EXPECT_EQ (link->getCurrentValueAsText(), on ? "On" : "Off");
 
         prepare (processor, rate, 64, 2);
-        EXPECT_EQ (processor.linkActive.load(), on);
-        EXPECT_EQ (processor.postGainDb.load(), on ? -20.0f : 0.0f);
+        EXPECT_EQ (ProcessorTestAccess::linkActive (processor), on);
+        EXPECT_EQ (ProcessorTestAccess::postGainDb (processor), on ? -20.0f : 0.0f);
 
         // Saved and restored, a host reads what it read before saving.
         const auto before = link->getValue();

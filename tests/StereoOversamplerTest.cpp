@@ -10,6 +10,7 @@
 #include "engine/FastTanh.h"
 #include "engine/StereoOversampler.h"
 #include "tests/support/Render.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 using namespace delvox::test;
 
@@ -240,15 +241,14 @@ TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
         for (int i = 0; i < 2; ++i)
         {
             processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
-            processors[i]->processorChain.get<OrvanelDemoAudioProcessor::saturatorIndex>().setStereoOversampling (
-                i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
+            ProcessorTestAccess::saturator (*processors[i]).setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
             prepare (*processors[i], 48000.0, blockSize, 2);
             setParameter (*processors[i], ParameterIds::preGain, 7.0f);
             setParameter (*processors[i], ParameterIds::mix, 50.0f);
         }
 
-        ASSERT_TRUE (processors[0]->processorChain.get<OrvanelDemoAudioProcessor::saturatorIndex>().runsStereoOversampler());
-        ASSERT_FALSE (processors[1]->processorChain.get<OrvanelDemoAudioProcessor::saturatorIndex>().runsStereoOversampler());
+        ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsStereoOversampler());
+        ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsStereoOversampler());
         EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
 
         const int length = 9000;

@@ -35,7 +35,7 @@ juce::StringArray settingsWarnings (OrvanelDemoAudioProcessor& processor, const 
         const auto drive = value (ParameterIds::preGain);
         // + 0 prints the law's -0 at drive 0 as 0.
         warnings.add (juce::String (ParameterIds::postGain) + "=" + postGain->value + " is ignored: with link on the output gain follows the drive ("
-                      + number (OrvanelDemoAudioProcessor::linkedPostGainDb (drive) + 0.0f, "%.1f") + " dB at " + ParameterIds::preGain + " "
+                      + number (linkedPostGainDb (drive) + 0.0f, "%.1f") + " dB at " + ParameterIds::preGain + " "
                       + number (drive) + "); add -p link=off to set the output gain yourself");
     }
 
