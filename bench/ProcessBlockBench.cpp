@@ -134,9 +134,8 @@ void stereoOversamplerStage (benchmark::State& state)
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
-                {
-        oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
-                             delvox::StereoOversampler::Shaper::none); });
+                { oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
+                                       delvox::StereoOversampler::Shaper::none); });
 }
 
 // Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
