@@ -521,8 +521,9 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t);
 
+// SSE2, or plain floats where SSE2 is not built.
 template <bool mono, StereoOversampler::Shaper shaper>
-void processFramesSse2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
     processFrames<mono, shaper> (memory, left, right, numSamples);
 }
@@ -547,7 +548,7 @@ FrameProcessor chooseFrameProcessor (bool avx2) noexcept
 #else
     juce::ignoreUnused (avx2);
 #endif
-    return processFramesSse2<mono, shaper>;
+    return processFramesBaseline<mono, shaper>;
 }
 
 template <bool mono>
