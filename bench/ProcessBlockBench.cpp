@@ -163,7 +163,7 @@ public:
         const double chain192 = ns ("processBlock192k");
         const auto widest = delvox::StereoOversampler::processorHasAvx2() ? "AVX2" : "SSE2 (no AVX2 here)";
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
-        std::printf ("  whole chain, %-22s %8.1f ns per frame\n", widest, chain);
+        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", widest, chain);
         std::printf ("  whole chain, SSE2            %8.1f ns per frame\n", sse2);
         std::printf ("  whole chain, mono            %8.1f ns per frame\n", mono);
         std::printf ("  whole chain, silence at rest %8.1f ns per frame\n", silent);
