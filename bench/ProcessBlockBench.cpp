@@ -1,5 +1,6 @@
 // processBlock against a plain oversampled std::tanh stage and against the bare oversampling
-// filters, measured in the same run; the figures printed at the end are ratios between them.
+// filters, in mono and stereo, on silence, on the SSE2 and the widest code, at 48 and 192 kHz,
+// measured in the same run; the figures printed at the end are ratios between them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "engine/StereoOversampler.h"
 #include "harness/Host.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 namespace
 {
@@ -15,31 +17,36 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int channels = 2;
 
-juce::AudioBuffer<float> makeInput (float amplitude)
+juce::AudioBuffer<float> makeInput (float amplitude, int numChannels = channels)
 {
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
     std::mt19937 generator (7);
     std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    for (int channel = 0; channel < channels; ++channel)
+    for (int channel = 0; channel < numChannels; ++channel)
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (channel, i, distribution (generator));
     return buffer;
 }
 
-std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor()
+std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor (int numChannels = channels, double rate = sampleRate)
 {
     auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
     delvox::harness::setParameter (*processor, ParameterIds::preGain, 5.5f);
     delvox::harness::setParameter (*processor, ParameterIds::mix, 50.0f);
-    delvox::harness::prepare (*processor, sampleRate, blockSize, channels);
+    delvox::harness::prepare (*processor, rate, blockSize, numChannels);
     return processor;
 }
 
+// Loud noise through the whole chain.
+template <int numChannels, int rate, bool sse2>
 void processBlockLoud (benchmark::State& state)
 {
-    auto processor = makeProcessor();
-    const auto input = makeInput (0.5f);
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    auto processor = makeProcessor (numChannels, rate);
+    if (sse2)
+        ProcessorTestAccess::saturator (*processor).setVectors (delvox::StereoOversampler::Vectors::sse2);
+
+    const auto input = makeInput (0.5f, numChannels);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
@@ -49,13 +56,34 @@ void processBlockLoud (benchmark::State& state)
     }
 }
 
-// The filters ring down into the denormal range after loud input; flush-to-zero keeps this cheap.
-void processBlockSilentTail (benchmark::State& state)
+// Loud input, then silence until the path has come to rest; returns the frames that took, or -1.
+int processUntilSilent (OrvanelDemoAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    buffer.makeCopyOf (makeInput (0.5f, buffer.getNumChannels()), true);
+    processor.processBlock (buffer, midi);
+
+    for (int frames = 0; frames < 60 * 192000; frames += blockSize)
+    {
+        if (ProcessorTestAccess::isPathSilent (processor))
+            return frames;
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    return -1;
+}
+
+// Silence once the path has come to rest after loud input: the skipped block.
+void processBlockSilent (benchmark::State& state)
 {
     auto processor = makeProcessor();
-    auto buffer = makeInput (0.5f);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
+    if (processUntilSilent (*processor, buffer) < 0)
+        state.SkipWithError ("the path did not come to rest");
+
     for (auto _ : state)
     {
         buffer.clear();
@@ -107,9 +135,8 @@ void stereoOversamplerStage (benchmark::State& state)
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
-                {
-        oversampler.processUp (buffer.getReadPointer (0), buffer.getReadPointer (1), blockSize);
-        oversampler.processDown (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize); });
+                { oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
+                                       delvox::StereoOversampler::Shaper::none); });
 }
 
 // Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
@@ -133,15 +160,27 @@ public:
         { return nsPerBlock[name] / blockSize; };
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
         const double own = ns ("stereoOversamplerOnly");
+        const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
+        const double chain192 = ns ("processBlock192k");
+        const auto widest = delvox::StereoOversampler::processorHasAvx2() ? "AVX2" : "SSE2 (no AVX2 here)";
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
-        std::printf ("  whole chain             %8.1f ns per frame\n", chain);
-        std::printf ("  oversampled std::tanh   %8.1f ns per frame (reference)\n", reference);
-        std::printf ("  JUCE oversampling       %8.1f ns per frame (floor)\n", floor);
-        std::printf ("  Delvox oversampling     %8.1f ns per frame\n", own);
-        std::printf ("  silent tail             %8.1f ns per frame\n", ns ("processBlockSilentTail"));
-        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f silent_vs_loud=%.3f (target: chain_vs_reference <= 0.25)\n",
-                     chain / reference, chain / floor, ns ("processBlockSilentTail") / chain);
+        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", widest, chain);
+        std::printf ("  whole chain, SSE2            %8.1f ns per frame\n", sse2);
+        std::printf ("  whole chain, mono            %8.1f ns per frame\n", mono);
+        std::printf ("  whole chain, silence at rest %8.1f ns per frame\n", silent);
+        std::printf ("  whole chain at 192 kHz       %8.1f ns per frame\n", chain192);
+        std::printf ("  oversampled std::tanh        %8.1f ns per frame (reference)\n", reference);
+        std::printf ("  JUCE oversampling            %8.1f ns per frame (floor)\n", floor);
+        std::printf ("  Delvox oversampling          %8.1f ns per frame\n", own);
+        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.15)\n",
+                     chain / reference, chain / floor);
+        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6)\n", mono / chain);
+        std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
+        std::printf ("RESULT widest_vs_sse2=%.3f (%s against SSE2)\n", chain / sse2, widest);
         std::printf ("RESULT oversampler_vs_juce=%.3f (target: <= 0.20)\n", own / floor);
+        // One core's second of CPU time over the chain's CPU time per second of stereo audio.
+        std::printf ("RESULT stereo_instances_per_core_48k=%.0f stereo_instances_per_core_192k=%.0f\n",
+                     1.0e9 / (chain * sampleRate), 1.0e9 / (chain192 * 192000.0));
     }
 
 private:
@@ -149,15 +188,33 @@ private:
 };
 } // namespace
 
-BENCHMARK (processBlockLoud)->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (processBlockSilentTail)->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockLoud<2, 48000, false>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockLoud<2, 48000, true>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockLoud<1, 48000, false>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockLoud<2, 192000, false>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
 BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
 
+// How long the path takes to come to rest (every state exactly zero) after loud input, in
+// blocks of blockSize, at each rate.
+void printTimesToRest()
+{
+    std::printf ("Silence until the path is at rest after loud noise (drive 5.5, mix 50, blocks of %d):\n", blockSize);
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        auto processor = makeProcessor (channels, rate);
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        const auto frames = processUntilSilent (*processor, buffer);
+        std::printf ("  %6g kHz: %7.0f ms\n", rate / 1000.0, frames * 1000.0 / rate);
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    printTimesToRest();
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

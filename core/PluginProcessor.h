@@ -79,6 +79,15 @@ private:
     // guard, no bypass.
     void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // Blocks of exact silence (+0 in every sample) that arrive while everything the signal path
+    // remembers is exactly zero come out as the zeros the path would give, without running it.
+    // On by default; off runs every block (the same samples, at full cost).
+    void setSilenceSkip (bool shouldSkip) noexcept { silenceSkip = shouldSkip; }
+
+    // True when everything the signal path remembers is exactly zero and no gain or mix is gliding:
+    // the next block of exact silence is skipped.
+    bool isPathSilent() const noexcept;
+
     bool parametersMovedSinceUpdate() const noexcept;
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
@@ -98,6 +107,9 @@ private:
                                                      juce::dsp::StateVariableTPTFilter<float>>;
 
     static constexpr int maximumWetLatencyInSamples = 32;
+    // Input frames that reach every cell of the mixer's dry delay line (it holds one more than
+    // its maximum delay), with room to spare.
+    static constexpr int dryDelayFrames = 2 * (maximumWetLatencyInSamples + 1);
     static constexpr double gainRampSeconds = 0.1;
     static constexpr float filterResonance = 1.5f;
 
@@ -111,6 +123,13 @@ private:
 
     LatencyBypass bypass;
     int preparedBlockSize = 0;
+
+    // For the silence skip: input frames of exact zeros in a row (the mixer's dry delay line holds
+    // the last of them), and frames until the mixer's gains have surely settled.
+    bool silenceSkip = true;
+    int zeroInputFrames = 0;
+    int mixSettlingFrames = 0;
+    int mixRampFrames = 0;
 
     ParameterReferences parameterValues { apvts };
 

@@ -8,13 +8,13 @@
 #include "engine/StereoOversampler.h"
 
 // tanh waveshaper run at 16x the host rate (four 2x half-band polyphase IIR stages); adds 6
-// samples of latency at the host rate. Stereo runs on delvox::StereoOversampler, which gives
-// the same samples as JUCE's oversampler in a fraction of its time.
+// samples of latency at the host rate. Mono and stereo run on delvox::StereoOversampler, which
+// gives the same samples as JUCE's oversampler in a fraction of its time.
 class OversampledSaturator
 {
 public:
-    // The oversampler stereo runs on; JUCE's is kept to compare against. Applies from the next
-    // prepare.
+    // The oversampler mono and stereo run on; JUCE's is kept to compare against. Applies from the
+    // next prepare.
     enum class StereoOversampling
     {
         own,
@@ -40,15 +40,22 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
     {
-        if (runsStereoOversampler() && context.getOutputBlock().getNumChannels() == 2)
-        {
-            const auto& input = context.getInputBlock();
-            auto& output = context.getOutputBlock();
-            const auto numSamples = output.getNumSamples();
+        auto& output = context.getOutputBlock();
+        const auto numChannels = output.getNumChannels();
 
-            auto* upsampled = stereoOversampler.processUp (input.getChannelPointer (0), input.getChannelPointer (1), numSamples);
-            delvox::fastTanhInPlace (upsampled, static_cast<int> (2 * delvox::StereoOversampler::factor * numSamples));
-            stereoOversampler.processDown (output.getChannelPointer (0), output.getChannelPointer (1), numSamples);
+        if (runsOwnOversampler() && numChannels == (size_t) activeOversampler + 1)
+        {
+            if (context.usesSeparateInputAndOutputBlocks())
+                output.copyFrom (context.getInputBlock());
+
+            const auto numSamples = output.getNumSamples();
+            constexpr auto tanh = delvox::StereoOversampler::Shaper::tanh;
+
+            if (numChannels == 2)
+                stereoOversampler.process (output.getChannelPointer (0), output.getChannelPointer (1), numSamples, tanh);
+            else
+                stereoOversampler.processMono (output.getChannelPointer (0), numSamples, tanh);
+
             return;
         }
 
@@ -73,14 +80,20 @@ public:
 
     float getLatencyInSamples() const noexcept
     {
-        return runsStereoOversampler() ? stereoOversampler.getLatencyInSamples()
-                                       : oversamplers[(size_t) activeOversampler].getLatencyInSamples();
+        return runsOwnOversampler() ? stereoOversampler.getLatencyInSamples()
+                                    : oversamplers[(size_t) activeOversampler].getLatencyInSamples();
     }
 
     int getActiveOversampler() const noexcept { return activeOversampler; }
 
-    // True when stereo blocks run on delvox::StereoOversampler rather than on oversamplers[1].
-    bool runsStereoOversampler() const noexcept { return activeOversampler == 1 && useStereoOversampler; }
+    // True when blocks run on delvox::StereoOversampler rather than on oversamplers[activeOversampler].
+    bool runsOwnOversampler() const noexcept { return useStereoOversampler; }
+
+    // With the own oversampler: true when every filter and delay state is exactly zero, so that
+    // silence in gives exact zeros out and changes nothing.
+    bool isSilent() const noexcept { return runsOwnOversampler() && stereoOversampler.isSilent(); }
+
+    void setVectors (delvox::StereoOversampler::Vectors newChoice) noexcept { stereoOversampler.setVectors (newChoice); }
 
 private:
     static constexpr size_t factorAsPowerOfTwo = 4;

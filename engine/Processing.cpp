@@ -2,6 +2,69 @@
 
 #include "engine/InputGuard.h"
 
+#include <cstring>
+
+namespace
+{
+// juce::dsp::StateVariableTPTFilter keeps its states private and has no way to read them. An
+// explicit instantiation may name private members; this one hands out pointers to the two state
+// vectors, read only to see whether a filter has come to rest.
+template <typename Tag, typename Tag::Member member>
+struct MemberAccess
+{
+    friend typename Tag::Member memberOf (Tag) noexcept { return member; }
+};
+
+using Filter = juce::dsp::StateVariableTPTFilter<float>;
+
+struct FilterState1
+{
+    using Member = std::vector<float> Filter::*;
+    friend Member memberOf (FilterState1) noexcept;
+};
+
+struct FilterState2
+{
+    using Member = std::vector<float> Filter::*;
+    friend Member memberOf (FilterState2) noexcept;
+};
+
+template struct MemberAccess<FilterState1, &Filter::s1>;
+template struct MemberAccess<FilterState2, &Filter::s2>;
+
+bool isAtRest (const Filter& filter) noexcept
+{
+    for (const auto* state : { &(filter.*memberOf (FilterState1 {})), &(filter.*memberOf (FilterState2 {})) })
+        for (auto value : *state)
+            if (value != 0.0f)
+                return false;
+
+    return true;
+}
+
+// True when every sample is +0 (-0 and denormals can leave traces of their sign or size behind).
+bool isExactSilence (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        const auto* data = block.getChannelPointer (channel);
+        std::uint32_t bits = 0;
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            std::uint32_t sample;
+            std::memcpy (&sample, data + i, sizeof (sample));
+            bits |= sample;
+        }
+
+        if (bits != 0)
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 void OrvanelDemoAudioProcessor::postGainSetForDrive (float drive) noexcept
 {
     const auto serial = postGainOwner.load (std::memory_order_relaxed).serial + 1;
@@ -93,7 +156,10 @@ void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool 
     }
 
     if (needsUpdate.exchange (false) || parametersMovedSinceUpdate())
+    {
         updateParameters();
+        mixSettlingFrames = mixRampFrames;
+    }
 
     // A block longer than prepared runs in pieces that fit the prepared buffers; every stage keeps
     // its state sample by sample, so the pieces sound like one block.
@@ -107,9 +173,35 @@ void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool 
         for (int channel = 0; channel < numChannels; ++channel)
             delvox::guardInput (block.getChannelPointer ((size_t) channel), length);
 
-        processWetAndDry (block);
+        const auto silent = isExactSilence (block);
+
+        if (silent && silenceSkip && isPathSilent())
+        {
+            // The path would turn these zeros into zeros and stay as it is; the dry copy is
+            // zeros too.
+            dryBuffer.setSize (numChannels, length, false, false, true);
+            dryBuffer.clear();
+        }
+        else
+        {
+            processWetAndDry (block);
+        }
+
         bypass.process (block, juce::dsp::AudioBlock<const float> (dryBuffer), bypassed);
+
+        zeroInputFrames = silent ? juce::jmin (zeroInputFrames + length, dryDelayFrames) : 0;
+        mixSettlingFrames = juce::jmax (0, mixSettlingFrames - length);
     }
+}
+
+bool OrvanelDemoAudioProcessor::isPathSilent() const noexcept
+{
+    return zeroInputFrames >= dryDelayFrames && mixSettlingFrames == 0
+        && ! processorChain.get<preGainIndex>().isSmoothing()
+        && ! processorChain.get<postGainIndex>().isSmoothing()
+        && processorChain.get<saturatorIndex>().isSilent()
+        && isAtRest (processorChain.get<hiCutIndex>())
+        && isAtRest (processorChain.get<lowCutIndex>());
 }
 
 void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept
@@ -156,6 +248,11 @@ void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     bypass.prepare (sampleRate, numChannels, static_cast<int> (latency));
     preparedBlockSize = samplesPerBlock;
+
+    // The mixer glides its gains over 0.05 s.
+    mixRampFrames = static_cast<int> (std::ceil (sampleRate * 0.05)) + 1;
+    mixSettlingFrames = mixRampFrames;
+    zeroInputFrames = 0;
 }
 
 void OrvanelDemoAudioProcessor::releaseResources() {}
@@ -165,4 +262,6 @@ void OrvanelDemoAudioProcessor::reset()
     processorChain.reset();
     dryWetMixer.reset();
     bypass.reset();
+    zeroInputFrames = 0;
+    mixSettlingFrames = mixRampFrames;
 }

@@ -1,5 +1,7 @@
 #include "engine/StereoOversampler.h"
 
+#include "engine/FastTanh.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -14,6 +16,14 @@
  #include <emmintrin.h>
 #else
  #define DELVOX_OVERSAMPLER_SSE2 0
+#endif
+
+// The AVX2 code is the SSE2 code compiled a second time for AVX2, in functions of their own that
+// run only where the processor has it; everything else in the program stays on the baseline.
+#if DELVOX_OVERSAMPLER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define DELVOX_OVERSAMPLER_AVX2 1
+#else
+ #define DELVOX_OVERSAMPLER_AVX2 0
 #endif
 
 namespace delvox
@@ -54,6 +64,13 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     _mm_store_ss (left, v);
     _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
+
+inline void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
+// (a0, a2, b0, b2)
+inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+// (v0, v0, v1, v1) and (v2, v2, v3, v3)
+inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
+inline Vec duplicateHigh (Vec v) noexcept { return _mm_unpackhi_ps (v, v); }
 
 // JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
 inline Vec snapToZero (Vec v) noexcept
@@ -101,6 +118,11 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     *left = v.lane[0];
     *right = v.lane[1];
 }
+
+inline void storeFirst (float* p, Vec v) noexcept { *p = v.lane[0]; }
+inline Vec evenLanes (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[2], b.lane[0], b.lane[2] } }; }
+inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
+inline Vec duplicateHigh (Vec v) noexcept { return { { v.lane[2], v.lane[2], v.lane[3], v.lane[3] } }; }
 
 inline Vec snapToZero (Vec v) noexcept
 {
@@ -258,7 +280,9 @@ inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
         Vec next[numCarried];
         front (i, next);
         back (carried, i - 1);
-        std::copy (next, next + numCarried, carried);
+
+        for (size_t k = 0; k < numCarried; ++k)
+            carried[k] = next[k];
     }
 
     back (carried, numSamples - 1);
@@ -336,13 +360,248 @@ bool setCoefficients (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructu
 
     return true;
 }
+
+//==============================================================================
+// The four up stages of one frame, stages 0 to 2 apart from stage 3, the longest dependency
+// chain, so that callers can run stage 3 one frame behind.
+struct Upsampler
+{
+    Stages<upSections> stages;
+    float* states;
+
+    explicit Upsampler (OversamplerMemory& memory) noexcept
+        : stages (memory.upCoefficients.data(), memory.upStates.data()),
+          states (memory.upStates.data())
+    {
+    }
+
+    // One input frame (left, right, left, right) to the eight inputs of stage 3.
+    void toLastStage (Vec in, Vec* x3) noexcept
+    {
+        Vec x1[2], x2[4];
+        upsampleBy2 (stages.stage0, in, x1[0], x1[1]);
+
+        for (int k = 0; k < 2; ++k)
+            upsampleBy2 (stages.stage1, x1[k], x2[2 * k], x2[2 * k + 1]);
+
+        for (int k = 0; k < 4; ++k)
+            upsampleBy2 (stages.stage2, x2[k], x3[2 * k], x3[2 * k + 1]);
+    }
+
+    // Eight inputs of stage 3 to the frame's 16x signal, as eight pairs (left t, right t, left
+    // t + 1, right t + 1).
+    void lastStage (const Vec* x3, Vec* pairs) noexcept
+    {
+        for (int k = 0; k < 8; ++k)
+            pairs[k] = stages.stage3.runToPair (x3[k]);
+    }
+
+    ~Upsampler() { stages.saveSnapped (states); }
+};
+
+// The four down stages of one frame and the Thiran delay, stage 3 apart from the others.
+struct Downsampler
+{
+    Stages<downSections> stages;
+    OversamplerMemory& memory;
+    Vec delayed[4];
+    Vec alpha, previousInput, previousOutput;
+
+    explicit Downsampler (OversamplerMemory& m) noexcept
+        : stages (m.downCoefficients.data(), m.downStates.data()),
+          memory (m)
+    {
+        for (size_t n = 0; n < 4; ++n)
+            delayed[n] = load (memory.downDelays.data() + 4 * n);
+
+        alpha = load (memory.thiranAlpha.data());
+        previousInput = load (memory.thiranInput.data());
+        previousOutput = load (memory.thiranOutput.data());
+    }
+
+    // A frame's 16x signal, eight pairs as Upsampler::lastStage gives them, to the four inputs of
+    // stage 2.
+    void lastStage (const Vec* pairs, Vec* x2) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            x2[k] = downsampleBy2 (stages.stage3, delayed[3], pairs[2 * k], pairs[2 * k + 1]);
+    }
+
+    // Stages 2 to 0 and the Thiran delay; the output frame is in lanes 0-1.
+    Vec toFrame (const Vec* x2) noexcept
+    {
+        Vec x1[2];
+        for (int k = 0; k < 2; ++k)
+            x1[k] = downsampleBy2 (stages.stage2, delayed[2], x2[2 * k], x2[2 * k + 1]);
+
+        const auto x0 = downsampleBy2 (stages.stage1, delayed[1], x1[0], x1[1]);
+
+        // The last stage takes one pair per frame.
+        const auto last = stages.stage0.run (x0);
+        const auto y = mul (add (highHalves (delayed[0], delayed[0]), last.direct), broadcast (0.5f));
+        delayed[0] = last.delayed;
+
+        const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
+        previousInput = y;
+        previousOutput = output;
+        return output;
+    }
+
+    // Only the allpass states are snapped, not the delayed-path outputs or the Thiran delay.
+    ~Downsampler()
+    {
+        stages.saveSnapped (memory.downStates.data());
+
+        for (size_t n = 0; n < 4; ++n)
+            store (memory.downDelays.data() + 4 * n, delayed[n]);
+
+        store (memory.thiranInput.data(), previousInput);
+        store (memory.thiranOutput.data(), previousOutput);
+    }
+};
+
+// Up, shaper and down per frame, the downsampling one frame behind the upsampling: the two are
+// independent dependency chains that the processor overlaps. Mono keeps its channel in both
+// channel lanes, so each lane does exactly what it does in stereo; the shaper sees each 16x sample
+// once.
+template <bool mono, StereoOversampler::Shaper shaper>
+inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+{
+    Upsampler up (memory);
+    Downsampler down (memory);
+
+    const auto front = [&] (size_t i, Vec* pairs) noexcept
+    {
+        Vec x3[8];
+        up.toLastStage (frame (left[i], mono ? left[i] : right[i]), x3);
+        up.lastStage (x3, pairs);
+
+        if constexpr (shaper == StereoOversampler::Shaper::tanh)
+        {
+            constexpr size_t numValues = mono ? 16 : 32;
+            alignas (16) float values[numValues];
+
+            if constexpr (mono)
+                for (int k = 0; k < 4; ++k)
+                    store (values + 4 * k, evenLanes (pairs[2 * k], pairs[2 * k + 1]));
+            else
+                for (int k = 0; k < 8; ++k)
+                    store (values + 4 * k, pairs[k]);
+
+            for (size_t k = 0; k < numValues; ++k)
+                values[k] = fastTanh (values[k]);
+
+            if constexpr (mono)
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto v = load (values + 4 * k);
+                    pairs[2 * k] = duplicateLow (v);
+                    pairs[2 * k + 1] = duplicateHigh (v);
+                }
+            else
+                for (int k = 0; k < 8; ++k)
+                    pairs[k] = load (values + 4 * k);
+        }
+    };
+
+    const auto back = [&] (const Vec* pairs, size_t i) noexcept
+    {
+        Vec x2[4];
+        down.lastStage (pairs, x2);
+        const auto output = down.toFrame (x2);
+
+        if constexpr (mono)
+            storeFirst (left + i, output);
+        else
+            storeFrame (left + i, right + i, output);
+    };
+
+    runSkewed<8> (numSamples, front, back);
+}
+
+using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t);
+
+// SSE2, or plain floats where SSE2 is not built.
+template <bool mono, StereoOversampler::Shaper shaper>
+void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+{
+    processFrames<mono, shaper> (memory, left, right, numSamples);
+}
+
+#if DELVOX_OVERSAMPLER_AVX2
+// The same code with every call inlined and compiled for AVX2 (VEX encoding, eight-lane tanh).
+// AVX2 brings no fused multiply-add (that is FMA's, not enabled here) and this file is built
+// without contraction, so every lane rounds as in the SSE2 code.
+template <bool mono, StereoOversampler::Shaper shaper>
+__attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+{
+    processFrames<mono, shaper> (memory, left, right, numSamples);
+}
+#endif
+
+template <bool mono, StereoOversampler::Shaper shaper>
+FrameProcessor chooseFrameProcessor (bool avx2) noexcept
+{
+#if DELVOX_OVERSAMPLER_AVX2
+    if (avx2)
+        return processFramesAvx2<mono, shaper>;
+#else
+    juce::ignoreUnused (avx2);
+#endif
+    return processFramesBaseline<mono, shaper>;
+}
+
+template <bool mono>
+void runFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples,
+                StereoOversampler::Shaper shaper, bool avx2) noexcept
+{
+    const auto process = shaper == StereoOversampler::Shaper::tanh ? chooseFrameProcessor<mono, StereoOversampler::Shaper::tanh> (avx2)
+                                                                   : chooseFrameProcessor<mono, StereoOversampler::Shaper::none> (avx2);
+    process (memory, left, right, numSamples);
+}
 } // namespace
+
+//==============================================================================
+bool StereoOversampler::processorHasAvx2() noexcept
+{
+#if DELVOX_OVERSAMPLER_AVX2
+    // GCC's check includes the system's support for the wide registers (XGETBV).
+    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    return hasAvx2;
+#else
+    return false;
+#endif
+}
+
+void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper) noexcept
+{
+    jassert (prepared);
+    runFrames<false> (memory, left, right, numSamples, shaper, runsAvx2());
+}
+
+void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper) noexcept
+{
+    jassert (prepared);
+    runFrames<true> (memory, samples, samples, numSamples, shaper, runsAvx2());
+}
+
+bool StereoOversampler::isSilent() const noexcept
+{
+    const auto allZero = [] (const auto& values)
+    {
+        return std::all_of (values.begin(), values.end(), [] (float x)
+                            { return x == 0.0f; });
+    };
+
+    return allZero (memory.upStates) && allZero (memory.downStates) && allZero (memory.downDelays)
+        && allZero (memory.thiranInput) && allZero (memory.thiranOutput);
+}
 
 //==============================================================================
 bool StereoOversampler::prepare (size_t newMaximumBlockSize)
 {
-    static_assert (vectorOffset (upSections, 4) == std::tuple_size_v<decltype (upCoefficients)>);
-    static_assert (vectorOffset (downSections, 4) == std::tuple_size_v<decltype (downCoefficients)>);
+    static_assert (vectorOffset (upSections, 4) == std::tuple_size_v<decltype (memory.upCoefficients)>);
+    static_assert (vectorOffset (downSections, 4) == std::tuple_size_v<decltype (memory.downCoefficients)>);
 
     prepared = false;
 
@@ -361,8 +620,8 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
         auto up = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, attenuationUp);
         auto down = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthDown, attenuationDown);
 
-        if (! setCoefficients (up, upSections[n], upCoefficients.data() + vectorOffset (upSections, n))
-            || ! setCoefficients (down, downSections[n], downCoefficients.data() + vectorOffset (downSections, n)))
+        if (! setCoefficients (up, upSections[n], memory.upCoefficients.data() + vectorOffset (upSections, n))
+            || ! setCoefficients (down, downSections[n], memory.downCoefficients.data() + vectorOffset (downSections, n)))
         {
             jassertfalse; // JUCE's design has changed: the unrolled stages no longer match it
             return false;
@@ -395,7 +654,7 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
     }
 
     const auto alpha = (1 - delayFrac) / (1 + delayFrac);
-    thiranAlpha = { alpha, alpha, alpha, alpha };
+    memory.thiranAlpha = { alpha, alpha, alpha, alpha };
     latency = uncompensatedLatency + fractionalDelay;
 
     maximumBlockSize = newMaximumBlockSize;
@@ -407,11 +666,11 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
 
 void StereoOversampler::reset() noexcept
 {
-    upStates = {};
-    downStates = {};
-    downDelays = {};
-    thiranInput = {};
-    thiranOutput = {};
+    memory.upStates = {};
+    memory.downStates = {};
+    memory.downDelays = {};
+    memory.thiranInput = {};
+    memory.thiranOutput = {};
     std::fill (upsampled.begin(), upsampled.end(), 0.0f);
 }
 
@@ -420,33 +679,19 @@ float* StereoOversampler::processUp (const float* left, const float* right, size
     jassert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);
 
-    Stages<upSections> stages (upCoefficients.data(), upStates.data());
+    Upsampler up (memory);
 
-    // Stages 0 to 2 of a frame give the eight inputs of stage 3; stage 3, the longest dependency
-    // chain, runs one frame behind them.
-    const auto front = [&] (size_t i, Vec* x3) noexcept
-    {
-        Vec x1[2], x2[4];
-        upsampleBy2 (stages.stage0, frame (left[i], right[i]), x1[0], x1[1]);
-
-        for (int k = 0; k < 2; ++k)
-            upsampleBy2 (stages.stage1, x1[k], x2[2 * k], x2[2 * k + 1]);
-
-        for (int k = 0; k < 4; ++k)
-            upsampleBy2 (stages.stage2, x2[k], x3[2 * k], x3[2 * k + 1]);
-    };
-
-    const auto back = [&] (const Vec* x3, size_t i) noexcept
-    {
-        auto* out = upsampled.data() + 2 * factor * i;
-
-        for (int k = 0; k < 8; ++k)
-            store (out + 4 * k, stages.stage3.runToPair (x3[k]));
-    };
-
-    runSkewed<8> (numSamples, front, back);
-
-    stages.saveSnapped (upStates.data());
+    // Stage 3 runs one frame behind the others.
+    runSkewed<8> (
+        numSamples, [&] (size_t i, Vec* x3) noexcept
+        { up.toLastStage (frame (left[i], right[i]), x3); },
+        [&] (const Vec* x3, size_t i) noexcept
+        {
+            Vec pairs[8];
+            up.lastStage (x3, pairs);
+            for (int k = 0; k < 8; ++k)
+                store (upsampled.data() + 2 * factor * i + 4 * k, pairs[k]);
+        });
 
     return upsampled.data();
 }
@@ -456,54 +701,18 @@ void StereoOversampler::processDown (float* left, float* right, size_t numSample
     jassert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);
 
-    Stages<downSections> stages (downCoefficients.data(), downStates.data());
+    Downsampler down (memory);
 
-    Vec delayed[4];
-    for (size_t n = 0; n < 4; ++n)
-        delayed[n] = load (downDelays.data() + 4 * n);
-
-    const auto alpha = load (thiranAlpha.data());
-    auto previousInput = load (thiranInput.data());
-    auto previousOutput = load (thiranOutput.data());
-    // Stage 3, the longest dependency chain, runs one frame ahead of the others.
-    const auto front = [&] (size_t i, Vec* x2) noexcept
-    {
-        const auto* in = upsampled.data() + 2 * factor * i;
-
-        for (int k = 0; k < 4; ++k)
-            x2[k] = downsampleBy2 (stages.stage3, delayed[3], load (in + 8 * k), load (in + 8 * k + 4));
-    };
-
-    const auto back = [&] (const Vec* x2, size_t i) noexcept
-    {
-        Vec x1[2];
-        for (int k = 0; k < 2; ++k)
-            x1[k] = downsampleBy2 (stages.stage2, delayed[2], x2[2 * k], x2[2 * k + 1]);
-
-        const auto x0 = downsampleBy2 (stages.stage1, delayed[1], x1[0], x1[1]);
-
-        // The last stage takes one pair per frame; the output frame is in lanes 0-1.
-        const auto last = stages.stage0.run (x0);
-        const auto y = mul (add (highHalves (delayed[0], delayed[0]), last.direct), broadcast (0.5f));
-        delayed[0] = last.delayed;
-
-        const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
-        previousInput = y;
-        previousOutput = output;
-
-        storeFrame (left + i, right + i, output);
-    };
-
-    runSkewed<4> (numSamples, front, back);
-
-    // Only the allpass states are snapped, not the delayed-path outputs or the Thiran delay.
-    stages.saveSnapped (downStates.data());
-
-    for (size_t n = 0; n < 4; ++n)
-        store (downDelays.data() + 4 * n, delayed[n]);
-
-    store (thiranInput.data(), previousInput);
-    store (thiranOutput.data(), previousOutput);
+    // Stage 3 runs one frame ahead of the others.
+    runSkewed<4> (
+        numSamples, [&] (size_t i, Vec* x2) noexcept
+        {
+            Vec pairs[8];
+            for (int k = 0; k < 8; ++k)
+                pairs[k] = load (upsampled.data() + 2 * factor * i + 4 * k);
+            down.lastStage (pairs, x2); },
+        [&] (const Vec* x2, size_t i) noexcept
+        { storeFrame (left + i, right + i, down.toFrame (x2)); });
 }
 
 } // namespace delvox

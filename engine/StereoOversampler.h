@@ -7,17 +7,52 @@
 namespace delvox
 {
 
-// 16x up- and downsampling of two channels that gives, sample for sample, what
-// juce::dsp::Oversampling<float> gives for 2 channels, factor 2^4, filterHalfBandPolyphaseIIR,
+// The filters' coefficients and states in the lanes the vector code works on.
+struct OversamplerMemory
+{
+    // Four lanes per vector: left and right of the direct path, left and right of the delayed
+    // path (mono: the one channel in both). One vector per allpass section of the direct path (the
+    // delayed path has as many or one fewer), for the 2x stages from the host rate up.
+    static constexpr size_t numUpVectors = 4 + 3 + 2 + 2;
+    static constexpr size_t numDownVectors = 3 + 2 + 2 + 2;
+
+    alignas (16) std::array<float, 4 * numUpVectors> upCoefficients {}, upStates {};
+    alignas (16) std::array<float, 4 * numDownVectors> downCoefficients {}, downStates {};
+
+    // The last delayed-path output of each down stage; the Thiran delay's previous input and output.
+    alignas (16) std::array<float, 4 * 4> downDelays {};
+    alignas (16) std::array<float, 4> thiranInput {}, thiranOutput {}, thiranAlpha {};
+};
+
+// 16x up- and downsampling of two channels, or of one, that gives, sample for sample, what
+// juce::dsp::Oversampling<float> gives for as many channels, factor 2^4, filterHalfBandPolyphaseIIR,
 // maximum quality and integer latency: the coefficients come from JUCE's own design routine, each
 // channel and polyphase path does JUCE's operations in JUCE's order, allpass states are snapped to
 // zero after every call as JUCE does, and the same Thiran fractional delay follows. Faster because
 // the two channels and the two polyphase paths of a 2x stage share one four-lane vector and all
-// four stages run per host-rate frame with their state in registers. Latency: 6 samples.
+// four stages run per host-rate frame with their state in registers. Mono puts its one channel in
+// both channel lanes; it gains its speed from running the upsampling of one frame alongside the
+// downsampling of the frame before it. Latency: 6 samples.
 class StereoOversampler
 {
 public:
     static constexpr size_t factor = 16;
+
+    // What runs on the 16x signal between up- and downsampling in process and processMono.
+    enum class Shaper
+    {
+        none,
+        tanh // delvox::fastTanh
+    };
+
+    // The code process and processMono run: the widest vectors the processor has (AVX2 where the
+    // processor and the system support it), or the SSE2 every x86-64 processor has. Both give the
+    // same bits: the same operations in the same order, none fused.
+    enum class Vectors
+    {
+        widest,
+        sse2
+    };
 
     // Designs the filters and sizes the buffer for blocks of up to maximumBlockSize frames; resets.
     // Returns false, and leaves the object unprepared, if JUCE's design no longer has the section
@@ -27,7 +62,22 @@ public:
     // Clears every filter and delay state.
     void reset() noexcept;
 
+    // True when every filter and delay state is exactly zero: silence in then gives exact zeros
+    // out and leaves the states as they are.
+    bool isSilent() const noexcept;
+
     bool isPrepared() const noexcept { return prepared; }
+
+    // Up, shaper, down, frame by frame and in place: the same samples as processUp, the shaper on
+    // the whole 16x buffer and processDown, without the 16x signal leaving the registers. Any
+    // number of frames; the 16x buffer is not used. Two channels, or one; an object runs one
+    // layout between resets.
+    void process (float* left, float* right, size_t numSamples, Shaper shaper) noexcept;
+    void processMono (float* samples, size_t numSamples, Shaper shaper) noexcept;
+
+    void setVectors (Vectors newChoice) noexcept { vectors = newChoice; }
+    bool runsAvx2() const noexcept { return vectors == Vectors::widest && processorHasAvx2(); }
+    static bool processorHasAvx2() noexcept;
 
     // Upsamples numSamples frames (0 to the prepared maximum). Returns the 16x signal interleaved,
     // left then right, 2 * 16 * numSamples values in a buffer owned by this object; they may be
@@ -42,22 +92,11 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
 
 private:
-    // Four lanes per vector: left and right of the direct path, left and right of the delayed
-    // path. One vector per allpass section of the direct path (the delayed path has as many or one
-    // fewer), for the 2x stages from the host rate up.
-    static constexpr size_t numUpVectors = 4 + 3 + 2 + 2;
-    static constexpr size_t numDownVectors = 3 + 2 + 2 + 2;
-
-    alignas (16) std::array<float, 4 * numUpVectors> upCoefficients {}, upStates {};
-    alignas (16) std::array<float, 4 * numDownVectors> downCoefficients {}, downStates {};
-
-    // The last delayed-path output of each down stage; the Thiran delay's previous input and output.
-    alignas (16) std::array<float, 4 * 4> downDelays {};
-    alignas (16) std::array<float, 4> thiranInput {}, thiranOutput {}, thiranAlpha {};
-
+    OversamplerMemory memory;
     std::vector<float> upsampled;
     size_t maximumBlockSize = 0;
     float latency = 0.0f;
+    Vectors vectors = Vectors::widest;
     bool prepared = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/Render.h"
+#include "tests/support/ProcessorTestAccess.h"
 
 // Every heap allocation in this program, JUCE's HeapBlock (malloc) and operator new alike, passes
 // through these glibc replacements; the count is only read around processBlock calls.
@@ -188,5 +189,41 @@ TEST (Realtime, HostEdgeCasesDoNotAllocate)
                                                   processor->processBlock (view, midi); }),
                        0);
         }
+    }
+}
+
+TEST (Realtime, SkippedSilenceDoesNotAllocate)
+{
+    constexpr int prepared = 512;
+
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto processor = makePrepared (48000.0, prepared, channels);
+        juce::AudioBuffer<float> buffer (channels, prepared);
+        juce::MidiBuffer midi;
+
+        const auto processBlock = [&] (int length, float amplitude)
+        {
+            buffer.clear();
+            if (amplitude != 0.0f)
+                for (int channel = 0; channel < channels; ++channel)
+                    for (int i = 0; i < length; ++i)
+                        buffer.setSample (channel, i, amplitude * std::sin (0.01f * (float) i));
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, 0, length);
+            return allocationsDuring ([&]
+                                      { processor->processBlock (view, midi); });
+        };
+
+        processBlock (prepared, 0.5f);
+        for (int b = 0; b < 1000 && ! ProcessorTestAccess::isPathSilent (*processor); ++b)
+            processBlock (prepared, 0.0f);
+        ASSERT_TRUE (ProcessorTestAccess::isPathSilent (*processor));
+
+        EXPECT_EQ (processBlock (prepared, 0.0f), 0) << "skipped";
+        EXPECT_EQ (processBlock (100, 0.0f), 0) << "skipped, shorter";
+        EXPECT_EQ (processBlock (prepared, 0.5f), 0) << "sound again";
+        EXPECT_EQ (processBlock (prepared, 0.0f), 0) << "silence after sound";
     }
 }

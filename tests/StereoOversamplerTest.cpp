@@ -19,9 +19,12 @@ namespace
 constexpr size_t maximumBlockSize = 512;
 constexpr size_t factor = delvox::StereoOversampler::factor;
 
-juce::dsp::Oversampling<float> makeJuceOversampler()
+using Shaper = delvox::StereoOversampler::Shaper;
+using Vectors = delvox::StereoOversampler::Vectors;
+
+juce::dsp::Oversampling<float> makeJuceOversampler (size_t numChannels = 2)
 {
-    return { 2, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    return { numChannels, 4, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
 }
 
 enum class Blocks
@@ -32,17 +35,12 @@ enum class Blocks
     randomWithEmpty
 };
 
-enum class Shaper
-{
-    identity,
-    tanh
-};
-
 struct Case
 {
     std::string signal;
     Blocks blocks;
     Shaper shaper;
+    size_t numChannels = 2;
     bool resetMidStream = false;
     bool flushDenormals = true;
 };
@@ -125,6 +123,7 @@ std::string describe (const Case& c)
 {
     static const char* blockNames[] = { "blocks of 512", "random blocks", "single samples", "random and empty blocks" };
     return c.signal + ", " + blockNames[(int) c.blocks] + (c.shaper == Shaper::tanh ? ", tanh" : ", identity")
+         + (c.numChannels == 1 ? ", mono" : ", stereo")
          + (c.resetMidStream ? ", reset in mid-stream" : "") + (c.flushDenormals ? "" : ", denormals kept");
 }
 
@@ -138,15 +137,18 @@ std::vector<Case> makeCases()
     std::vector<Case> cases;
     for (const auto* signal : { "noise 0.5", "noise 4", "sweep", "impulse", "dc", "loud then silence", "quiet noise" })
         for (auto blocks : { Blocks::fixed512, Blocks::random, Blocks::single, Blocks::randomWithEmpty })
-            for (auto shaper : { Shaper::identity, Shaper::tanh })
-                cases.push_back ({ signal, blocks, shaper });
+            for (auto shaper : { Shaper::none, Shaper::tanh })
+                for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
+                    cases.push_back ({ signal, blocks, shaper, numChannels });
 
     for (auto blocks : { Blocks::fixed512, Blocks::random, Blocks::randomWithEmpty })
-        for (auto shaper : { Shaper::identity, Shaper::tanh })
-            cases.push_back ({ "noise 4", blocks, shaper, true });
+        for (auto shaper : { Shaper::none, Shaper::tanh })
+            for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
+                cases.push_back ({ "noise 4", blocks, shaper, numChannels, true });
 
     for (const auto* signal : { "loud then silence", "quiet noise" })
-        cases.push_back ({ signal, Blocks::random, Shaper::tanh, false, false });
+        for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
+            cases.push_back ({ signal, Blocks::random, Shaper::tanh, numChannels, false, false });
 
     return cases;
 }
@@ -155,8 +157,10 @@ class StereoOversamplerEquivalence : public testing::TestWithParam<Case>
 {};
 } // namespace
 
-// Every block's 16x signal and every block's output must be bit for bit JUCE's.
-TEST_P (StereoOversamplerEquivalence, UpAndDownAreJucesBitForBit)
+// Every block's output must be bit for bit JUCE's: through process or processMono on the SSE2
+// code and on the widest code the processor has, and, for stereo, through processUp and
+// processDown, whose 16x signal must be JUCE's too.
+TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 {
     const auto& c = GetParam();
     SCOPED_TRACE (describe (c));
@@ -165,17 +169,23 @@ TEST_P (StereoOversamplerEquivalence, UpAndDownAreJucesBitForBit)
     if (c.flushDenormals)
         noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
-    auto reference = makeJuceOversampler();
+    const auto stereo = c.numChannels == 2;
+    auto reference = makeJuceOversampler (c.numChannels);
     reference.initProcessing (maximumBlockSize);
-    delvox::StereoOversampler oversampler;
-    ASSERT_TRUE (oversampler.prepare (maximumBlockSize));
+
+    delvox::StereoOversampler upAndDown, framewise[2];
+    ASSERT_TRUE (upAndDown.prepare (maximumBlockSize));
+    for (auto* oversampler : { &framewise[0], &framewise[1] })
+        ASSERT_TRUE (oversampler->prepare (maximumBlockSize));
+    framewise[1].setVectors (Vectors::sse2);
 
     const int totalLength = 6000;
     const auto input = makeSignal (c.signal, totalLength);
     const auto lengths = makeBlockLengths (c.blocks, totalLength);
 
-    juce::AudioBuffer<float> referenceOutput (2, (int) maximumBlockSize);
-    std::vector<float> left (maximumBlockSize), right (maximumBlockSize), channel (factor * maximumBlockSize);
+    juce::AudioBuffer<float> referenceOutput ((int) c.numChannels, (int) maximumBlockSize);
+    std::vector<float> output[2] { std::vector<float> (maximumBlockSize), std::vector<float> (maximumBlockSize) };
+    std::vector<float> channel (factor * maximumBlockSize);
     size_t start = 0;
     bool hasReset = false;
 
@@ -188,36 +198,111 @@ TEST_P (StereoOversamplerEquivalence, UpAndDownAreJucesBitForBit)
         {
             hasReset = true;
             reference.reset();
-            oversampler.reset();
+            for (auto* oversampler : { &upAndDown, &framewise[0], &framewise[1] })
+                oversampler->reset();
         }
 
         const float* inputs[] = { input[0].data() + start, input[1].data() + start };
-        auto referenceUp = reference.processSamplesUp (juce::dsp::AudioBlock<const float> (inputs, 2, n));
-        auto* up = oversampler.processUp (inputs[0], inputs[1], n);
-
+        auto referenceUp = reference.processSamplesUp (juce::dsp::AudioBlock<const float> (inputs, c.numChannels, n));
         ASSERT_EQ (referenceUp.getNumSamples(), factor * n);
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            for (size_t i = 0; i < factor * n; ++i)
-                channel[i] = up[2 * i + ch];
 
-            ASSERT_EQ (std::memcmp (channel.data(), referenceUp.getChannelPointer (ch), factor * n * sizeof (float)), 0)
-                << "16x signal, channel " << ch;
+        float* up = stereo ? upAndDown.processUp (inputs[0], inputs[1], n) : nullptr;
+
+        for (size_t ch = 0; ch < c.numChannels; ++ch)
+        {
+            if (stereo)
+            {
+                for (size_t i = 0; i < factor * n; ++i)
+                    channel[i] = up[2 * i + ch];
+
+                ASSERT_EQ (std::memcmp (channel.data(), referenceUp.getChannelPointer (ch), factor * n * sizeof (float)), 0)
+                    << "16x signal, channel " << ch;
+            }
             shape (c.shaper, referenceUp.getChannelPointer (ch), factor * n);
         }
-        shape (c.shaper, up, 2 * factor * n);
 
-        juce::dsp::AudioBlock<float> referenceBlock (referenceOutput.getArrayOfWritePointers(), 2, n);
+        juce::dsp::AudioBlock<float> referenceBlock (referenceOutput.getArrayOfWritePointers(), c.numChannels, n);
         reference.processSamplesDown (referenceBlock);
-        oversampler.processDown (left.data(), right.data(), n);
 
-        ASSERT_EQ (std::memcmp (left.data(), referenceOutput.getReadPointer (0), n * sizeof (float)), 0) << "left output";
-        ASSERT_EQ (std::memcmp (right.data(), referenceOutput.getReadPointer (1), n * sizeof (float)), 0) << "right output";
+        if (stereo)
+        {
+            shape (c.shaper, up, 2 * factor * n);
+            upAndDown.processDown (output[0].data(), output[1].data(), n);
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (output[ch].data(), referenceOutput.getReadPointer ((int) ch), n * sizeof (float)), 0)
+                    << "processDown, channel " << ch;
+        }
+
+        for (auto& oversampler : framewise)
+        {
+            for (size_t ch = 0; ch < c.numChannels; ++ch)
+                std::copy (inputs[ch], inputs[ch] + n, output[ch].begin());
+
+            if (stereo)
+                oversampler.process (output[0].data(), output[1].data(), n, c.shaper);
+            else
+                oversampler.processMono (output[0].data(), n, c.shaper);
+
+            for (size_t ch = 0; ch < c.numChannels; ++ch)
+                ASSERT_EQ (std::memcmp (output[ch].data(), referenceOutput.getReadPointer ((int) ch), n * sizeof (float)), 0)
+                    << (oversampler.runsAvx2() ? "AVX2" : "SSE2") << " code, channel " << ch;
+        }
+
         start += n;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (AllSignalsAndBlockings, StereoOversamplerEquivalence, testing::ValuesIn (makeCases()));
+
+// The two codes on input far outside what the processor lets through (+-1e5, where tanh is flat)
+// and on values near zero and in the denormal range, with denormals kept, in blocks of every size.
+TEST (StereoOversampler, Avx2AndSse2CodesGiveTheSameBytes)
+{
+    if (! delvox::StereoOversampler::processorHasAvx2())
+        GTEST_SKIP() << "This processor or system has no AVX2; only the SSE2 code runs here.";
+
+    const int length = 20000;
+    auto signal = makeSignal ("noise 4", length);
+    for (int i = 0; i < length; ++i)
+    {
+        auto& x = signal[(size_t) (i / 5000) % 2][(size_t) i];
+        x *= (i / 2500) % 2 == 0 ? 25000.0f : 1.0e-37f;
+    }
+
+    for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
+    {
+        SCOPED_TRACE (numChannels);
+        delvox::StereoOversampler avx2, sse2;
+        ASSERT_TRUE (avx2.prepare (maximumBlockSize) && sse2.prepare (maximumBlockSize));
+        sse2.setVectors (Vectors::sse2);
+        ASSERT_TRUE (avx2.runsAvx2());
+        ASSERT_FALSE (sse2.runsAvx2());
+
+        auto outputs = std::array<std::array<Signal, 2>, 2> { signal, signal };
+        std::mt19937 generator (3);
+        for (int start = 0; start < length;)
+        {
+            const auto n = std::min (length - start, std::uniform_int_distribution<int> (0, 700) (generator));
+            for (size_t k = 0; k < 2; ++k)
+            {
+                auto& oversampler = k == 0 ? avx2 : sse2;
+                auto& channels = outputs[k];
+                if (numChannels == 2)
+                    oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n, Shaper::tanh);
+                else
+                    oversampler.processMono (channels[0].data() + start, (size_t) n, Shaper::tanh);
+            }
+            start += n;
+        }
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            EXPECT_EQ (std::memcmp (outputs[0][ch].data(), outputs[1][ch].data(), length * sizeof (float)), 0) << "channel " << ch;
+            EXPECT_NE (outputs[0][ch], signal[ch]);
+        }
+    }
+}
 
 TEST (StereoOversampler, ReportsJucesLatency)
 {
@@ -229,44 +314,46 @@ TEST (StereoOversampler, ReportsJucesLatency)
     EXPECT_EQ (oversampler.getLatencyInSamples(), 6.0f);
 }
 
-// The whole processor, rendered once with the stereo oversampler and once with JUCE's, through
-// processBlock with the mix at 50 % and blocks of several lengths.
+// The whole processor, rendered once with the own oversampler and once with JUCE's, through
+// processBlock with the mix at 50 %, in stereo and in mono and in blocks of several lengths.
 TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
 {
-    for (int blockSize : { 512, 173, 1 })
-    {
-        SCOPED_TRACE (blockSize);
-
-        std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
-        for (int i = 0; i < 2; ++i)
+    for (int numChannels : { 2, 1 })
+        for (int blockSize : { 512, 173, 1 })
         {
-            processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
-            ProcessorTestAccess::saturator (*processors[i]).setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
-            prepare (*processors[i], 48000.0, blockSize, 2);
-            setParameter (*processors[i], ParameterIds::preGain, 7.0f);
-            setParameter (*processors[i], ParameterIds::mix, 50.0f);
+            SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize));
+
+            std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
+                ProcessorTestAccess::saturator (*processors[i]).setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
+                prepare (*processors[i], 48000.0, blockSize, numChannels);
+                setParameter (*processors[i], ParameterIds::preGain, 7.0f);
+                setParameter (*processors[i], ParameterIds::mix, 50.0f);
+            }
+
+            ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsOwnOversampler());
+            ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsOwnOversampler());
+            EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
+
+            const int length = 9000;
+            juce::AudioBuffer<float> input (numChannels, length);
+            const auto channels = makeSignal ("sweep", length);
+            const auto loud = noise (1.5f, length, 9);
+            for (int i = 0; i < length; ++i)
+            {
+                input.setSample (0, i, channels[0][(size_t) i] + (i > length / 2 ? loud[(size_t) i] : 0.0f));
+                if (numChannels == 2)
+                    input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
+            }
+
+            auto own = input;
+            auto reference = input;
+            delvox::harness::process (*processors[0], own, blockSize);
+            delvox::harness::process (*processors[1], reference, blockSize);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                EXPECT_EQ (std::memcmp (own.getReadPointer (ch), reference.getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
         }
-
-        ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsStereoOversampler());
-        ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsStereoOversampler());
-        EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
-
-        const int length = 9000;
-        juce::AudioBuffer<float> input (2, length);
-        const auto channels = makeSignal ("sweep", length);
-        const auto loud = noise (1.5f, length, 9);
-        for (int i = 0; i < length; ++i)
-        {
-            input.setSample (0, i, channels[0][(size_t) i] + (i > length / 2 ? loud[(size_t) i] : 0.0f));
-            input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
-        }
-
-        auto own = input;
-        auto reference = input;
-        delvox::harness::process (*processors[0], own, blockSize);
-        delvox::harness::process (*processors[1], reference, blockSize);
-
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (own.getReadPointer (ch), reference.getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
-    }
 }

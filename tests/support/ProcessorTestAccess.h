@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 
-// What the tests read or run inside the processor's engine, and nothing else does.
+// What the tests and benchmarks read or run inside the processor's engine; nothing else does.
 struct ProcessorTestAccess
 {
     using Processor = OrvanelDemoAudioProcessor;
@@ -19,6 +19,9 @@ struct ProcessorTestAccess
     static float drive (const Processor& p) noexcept { return p.preGainDrive.load(); }
     static float postGainDb (const Processor& p) noexcept { return p.postGainDb.load(); }
     static bool linkActive (const Processor& p) noexcept { return p.linkActive.load(); }
+
+    static bool isPathSilent (const Processor& p) noexcept { return p.isPathSilent(); }
+    static void setSilenceSkip (Processor& p, bool shouldSkip) noexcept { p.setSilenceSkip (shouldSkip); }
 
     static void updateParameters (Processor& p) { p.updateParameters(); }
     static void processWetAndDry (Processor& p, juce::dsp::AudioBlock<float> block) noexcept { p.processWetAndDry (block); }
