@@ -87,7 +87,9 @@ extern "C" JUCE_MAIN_FUNCTION
 #if JUCE_WINDOWS
         // A GUI program has no console of its own; it answers in the one it was started from.
         if (AttachConsole (ATTACH_PARENT_PROCESS))
-            std::freopen ("CONOUT$", "w", stdout);
+        {
+            [[maybe_unused]] auto* console = std::freopen ("CONOUT$", "w", stdout);
+        }
 #endif
         if (arguments.contains ("--help"))
             printUsage();
