@@ -120,11 +120,12 @@ void showDeviceTypeInUse (juce::AudioDeviceManager& devices)
 }
 
 DeviceWatch::DeviceWatch (juce::AudioDeviceManager& d, std::function<void (const juce::String&)> tellUser,
-                          std::function<void (const juce::String&)> takeBackSentence)
+                          std::function<void (const juce::String&)> takeBackSentence, const juce::String& told)
     : devices (d),
       tell (std::move (tellUser)),
       takeBack (std::move (takeBackSentence)),
-      lastState (describeState())
+      lastState (describeState()),
+      lastSentence (told)
 {
     devices.addChangeListener (this);
 }

@@ -27,13 +27,14 @@ void showDeviceTypeInUse (juce::AudioDeviceManager& devices);
 
 /** Watches the device manager after start: when a change leaves the chosen device closed (a
     device picked in the settings that does not open, one unplugged), tries it once more for
-    JUCE's reason and tells the user; when a device is open again, takes the sentence back.
+    JUCE's reason and tells the user; when another device opens, takes back what it said, the
+    start's sentence (told) included.
 */
 class DeviceWatch : private juce::ChangeListener
 {
 public:
     DeviceWatch (juce::AudioDeviceManager& devices, std::function<void (const juce::String&)> tell,
-                 std::function<void (const juce::String&)> takeBack);
+                 std::function<void (const juce::String&)> takeBack, const juce::String& told = {});
     ~DeviceWatch() override;
 
 private:

@@ -68,7 +68,8 @@ public:
             [this] (const juce::String& sentence)
             { mainWindow->showNotice (sentence, true); },
             [this] (const juce::String& sentence)
-            { mainWindow->withdrawNotice (sentence); });
+            { mainWindow->withdrawNotice (sentence); },
+            deviceNotice);
 
         mainWindow->setVisible (true);
     }
