@@ -146,6 +146,7 @@ void DeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Change messages also come for changes that leave the device as it was, and for the retry
     // below; only a new state counts.
+    const auto previousType = lastState.upToFirstOccurrenceOf ("\n", false, false);
     auto state = describeState();
     if (state == lastState)
         return;
@@ -157,17 +158,35 @@ void DeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
         return;
     }
 
-    const auto setup = devices.getAudioDeviceSetup();
-    if (setup.inputDeviceName.isEmpty() && setup.outputDeviceName.isEmpty())
-        return; // "<< none >>" chosen: closed on purpose
-
-    const auto reason = devices.setAudioDeviceSetup (setup, false);
-    lastState = describeState();
-    if (devices.getCurrentAudioDevice() != nullptr)
+    // "<< none >>" chosen in the settings closes the device on purpose.
+    if (const auto chosen = devices.createStateXml(); chosen != nullptr
+                                                      && chosen->getStringAttribute ("audioOutputDeviceName").isEmpty()
+                                                      && chosen->getStringAttribute ("audioInputDeviceName").isEmpty())
         return;
 
-    lastSentence = "The audio device " + nameCurrentDevice (devices) + " could not be opened (" + plainReason (reason)
-                 + "), so Delvox is silent; " + whereToChoose + ".";
+    // A device that fails to open leaves no name behind. JUCE's settings tell why when a device
+    // was picked, but say nothing when a new device type's default device fails: that one is
+    // tried once more for the reason.
+    const auto type = devices.getCurrentAudioDeviceType();
+    auto* typeObject = devices.getCurrentDeviceTypeObject();
+    juce::String reason, device;
+    if (type != previousType && typeObject != nullptr)
+    {
+        auto setup = devices.getAudioDeviceSetup();
+        setup.outputDeviceName = typeObject->getDeviceNames (false)[typeObject->getDefaultDeviceIndex (false)];
+        setup.inputDeviceName = typeObject->getDeviceNames (true)[typeObject->getDefaultDeviceIndex (true)];
+        device = nameDevice (type, setup.inputDeviceName, setup.outputDeviceName);
+        reason = setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty()
+                   ? juce::String ("no device found")
+                   : devices.setAudioDeviceSetup (setup, false);
+        lastState = describeState();
+        if (devices.getCurrentAudioDevice() != nullptr)
+            return;
+    }
+
+    lastSentence = device.isNotEmpty() ? "The audio device " + device + " could not be opened (" + plainReason (reason)
+                                             + "), so Delvox is silent; " + whereToChoose + "."
+                                       : "No audio device of " + type + " is open, so Delvox is silent; " + whereToChoose + ".";
     tell (lastSentence);
 }
 } // namespace delvox

@@ -25,10 +25,10 @@ juce::String openSavedDeviceOrFallBack (juce::AudioDeviceManager& devices, const
 */
 void showDeviceTypeInUse (juce::AudioDeviceManager& devices);
 
-/** Watches the device manager after start: when a change leaves the chosen device closed (a
-    device picked in the settings that does not open, one unplugged), tries it once more for
-    JUCE's reason and tells the user; when another device opens, takes back what it said, the
-    start's sentence (told) included.
+/** Watches the device manager after start: when a change leaves no device open although the user
+    chose one (a device or device type picked in the settings that does not open, a device
+    unplugged), tells the user, with JUCE's reason where a new type's default device fails; when a
+    device opens, takes back what it said, the start's sentence (told) included.
 */
 class DeviceWatch : private juce::ChangeListener
 {
