@@ -554,6 +554,9 @@ QuietUninstallString|"$install_dir\\Uninstall.exe" /S
 VALUES
 
 echo "windows: the installed Delvox.exe"
+# Without the live part's device set-up, whose ALSA device exists only in its HOME: a device that
+# does not open would add its notice to the window that app_check measures.
+"$settings_tool" set "$settings" audioSetup ""
 app_check "$installed_exe" ""
 
 # The uninstaller copies itself into the temporary folder, starts the copy and returns: the
