@@ -1,11 +1,9 @@
 // The application: JUCE's standalone plug-in client (window, device handling, settings file), with
-// the device choice of a first start made here.
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
+// the device choice of a first start, the fallback from a saved device that does not open and a
+// window that fits the screen made here.
+#include "app/ApplicationWindow.h"
 #include "app/AudioDeviceChoice.h"
+#include "app/JackQuiet.h"
 #include "core/StateBlock.h"
 
 namespace
@@ -46,15 +44,45 @@ public:
     {
         auto* settings = appProperties.getUserSettings();
         const auto stateProblem = findStoredStateProblem (*settings);
+        const auto savedDevices = settings->getXmlValue ("audioSetup");
+        juce::String deviceNotice;
 
-        // The preferred device only matters when the settings hold no set-up of their own.
-        const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
-                                                                          : delvox::preferredDefaultDeviceName();
+        {
+            // Without a JACK server libjack reports each failed connection, in the probe and in
+            // each of JUCE's scans, while ALSA is used as it should be.
+            const delvox::ScopedJackQuiet quiet;
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings, false, preferredDevice);
+            // The preferred device only matters when the settings hold no set-up of their own.
+            const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
+                                                                              : delvox::preferredDefaultDeviceName();
+
+            mainWindow = std::make_unique<delvox::ApplicationWindow> (
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                settings, false, preferredDevice);
+
+            auto& holder = *mainWindow->pluginHolder;
+            if (savedDevices != nullptr)
+                deviceNotice = delvox::openSavedDeviceOrFallBack (holder.deviceManager, *savedDevices,
+                                                                  holder.getNumInputChannels(),
+                                                                  holder.getNumOutputChannels());
+            delvox::showDeviceTypeInUse (holder.deviceManager);
+        }
+
+        mainWindow->fitMuteBarText();
+        mainWindow->fitZoomToScreen();
+        if (deviceNotice.isNotEmpty())
+            mainWindow->showNotice (deviceNotice, true);
+        mainWindow->keepOnScreen();
+
+        deviceWatch = std::make_unique<delvox::DeviceWatch> (
+            mainWindow->getDeviceManager(),
+            [this] (const juce::String& sentence)
+            { mainWindow->showNotice (sentence, true); },
+            [this] (const juce::String& sentence)
+            { mainWindow->withdrawNotice (sentence); },
+            deviceNotice);
+
         mainWindow->setVisible (true);
 
         if (stateProblem.isNotEmpty())
@@ -71,6 +99,7 @@ public:
 
     void shutdown() override
     {
+        deviceWatch = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -95,7 +124,8 @@ public:
 
 private:
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<delvox::ApplicationWindow> mainWindow;
+    std::unique_ptr<delvox::DeviceWatch> deviceWatch;
 };
 } // namespace
 

@@ -1,12 +1,10 @@
 ; The Windows installer: Delvox.exe in Program Files\<company>\<product>, the VST3 bundle in
-; Common Files\VST3, a Start-menu entry and an uninstaller registered with Windows. 64-bit Windows
-; only; the installer itself is a 32-bit program, as NSIS makes them, so that on a 32-bit Windows it
-; starts and says why it cannot install.
+; Common Files\VST3, a Start-menu entry and an uninstaller registered with Windows. The installer is
+; an x86-64 program like what it installs, so 64-bit Windows only.
 ; The Windows build's delvox_installer target (cmake/Windows.cmake) writes the settings below into
 ; build-win/installer/delvox.nsh and runs
 ;   makensis -DSETTINGS=build-win/installer/delvox.nsh -DOUTFILE=<setup .exe> delvox.nsi
-; Each setting can also be given as -DNAME=VALUE. -DTARGET=amd64-unicode makes a 64-bit installer
-; (scripts/test-windows.sh uses it where Wine runs no 32-bit programs).
+; Each setting can also be given as -DNAME=VALUE.
 ; The uninstaller leaves the user's settings (%APPDATA%\<product>) alone.
 
 !ifdef SETTINGS
@@ -26,16 +24,12 @@
 !insertmacro RequireDefine OUTFILE
 
 Unicode true
-!ifdef TARGET
-    Target ${TARGET}
-!endif
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestSupportedOS all
 
 !include MUI2.nsh
-!include LogicLib.nsh
-!include x64.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define APP_NAME "${PRODUCT}.exe"
@@ -69,10 +63,6 @@ VIAddVersionKey LegalCopyright "${COMPANY}"
 !insertmacro MUI_LANGUAGE English
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} runs only on 64-bit Windows; this Windows is 32-bit." /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
 FunctionEnd
