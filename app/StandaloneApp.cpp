@@ -9,6 +9,18 @@
 
 namespace
 {
+// The factory presets installed with the application: share/delvox/presets beside its bin folder,
+// or on Windows Presets in its own folder.
+juce::File factoryPresetFolder()
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+#if JUCE_WINDOWS
+    return program.getSiblingFile ("Presets");
+#else
+    return program.getParentDirectory().getSiblingFile ("share").getChildFile ("delvox").getChildFile ("presets");
+#endif
+}
+
 class DelvoxApplication : public juce::JUCEApplication
 {
 public:
@@ -38,6 +50,11 @@ public:
         // The preferred device only matters when the settings hold no set-up of their own.
         const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
                                                                           : delvox::preferredDefaultDeviceName();
+
+        // JUCE's client opens its state file choosers at "lastStateFile": in the factory presets
+        // until the user has chosen a file.
+        if (const auto presets = factoryPresetFolder(); ! settings->containsKey ("lastStateFile") && presets.isDirectory())
+            settings->setValue ("lastStateFile", presets.getFullPathName());
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

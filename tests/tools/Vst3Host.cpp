@@ -1,12 +1,16 @@
 // Loads the Delvox VST3 through JUCE's plug-in hosting, as a Linux or Windows host would, and checks
-// what a host sees: the description, the latency, audio through the plug-in and its bypass.
-//   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)>
+// what a host sees: the description, the latency, audio through the plug-in and its bypass; and,
+// given a folder of .vstpreset files, that each factory preset loads with the table's values.
+//   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)> [PRESET-FOLDER]
 // Prints one line per check; exit status 0 only when every check passes.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/FactoryPresets.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -84,7 +88,93 @@ Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& ph
     return result;
 }
 
-int runChecks (const juce::File& bundle)
+// The data of the chunk with the given ID in a .vstpreset file (empty when there is none): a
+// header ("VST3", version, class ID, list offset at byte 40), then a list of chunks with offsets.
+juce::MemoryBlock presetChunk (const juce::MemoryBlock& preset, const char* id)
+{
+    juce::MemoryInputStream in (preset, false);
+    if (! in.setPosition (40))
+        return {};
+    if (! in.setPosition (in.readInt64()))
+        return {};
+
+    char tag[4] {};
+    if (in.read (tag, 4) != 4 || std::memcmp (tag, "List", 4) != 0)
+        return {};
+
+    for (auto count = in.readInt(); count > 0 && ! in.isExhausted(); --count)
+    {
+        in.read (tag, 4);
+        const auto offset = in.readInt64(), size = in.readInt64();
+        if (std::memcmp (tag, id, 4) == 0 && offset >= 0 && size >= 0 && offset + size <= (juce::int64) preset.getSize())
+            return { preset.begin() + offset, (size_t) size };
+    }
+    return {};
+}
+
+// Through JUCE's hosting, as a host reads or loads a .vstpreset: what the plug-in writes as its
+// preset, and whether it took the given one.
+struct PresetAccess : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override
+    {
+        loaded = toLoad.isEmpty() || client.setPreset (toLoad);
+        written = client.getPreset();
+    }
+
+    juce::MemoryBlock toLoad, written;
+    bool loaded = false;
+};
+
+PresetAccess accessPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& toLoad)
+{
+    PresetAccess access;
+    access.toLoad = toLoad;
+    plugin.getExtensions (access);
+    return access;
+}
+
+// Each preset of the table, from its .vstpreset file in the folder, loaded as a host loads it (JUCE's
+// setStateFromVSTPresetFile, now reached through the instance's extensions): the
+// parameters take the table's values, and the plug-in writes back the component state it was given.
+void checkPresets (juce::AudioPluginInstance& plugin, const juce::File& folder)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    check (files.size() == numFactoryPresets, juce::String (files.size()) + " .vstpreset files in " + folder.getFullPathName()
+                                                  + ", " + juce::String (numFactoryPresets) + " presets in the table");
+
+    for (const auto& preset : factoryPresets)
+    {
+        const auto file = folder.getChildFile (juce::String (preset.name) + ".vstpreset");
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+        {
+            check (false, "preset file " + file.getFullPathName() + " read");
+            continue;
+        }
+        const auto access = accessPreset (plugin, data);
+        check (access.loaded, juce::String (preset.name) + ": loaded");
+
+        const auto values = preset.values();
+        juce::StringArray wrong;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto& definition = parameterDefinitions[i];
+            const juce::NormalisableRange<float> range (definition.minimum, definition.maximum, definition.step, definition.skew);
+            auto* parameter = findParameter (plugin, definition.name);
+            if (parameter == nullptr || std::abs (parameter->getValue() - range.convertTo0to1 (values[i])) > 1.0e-5f)
+                wrong.add (juce::String (definition.id) + (parameter == nullptr ? "" : " " + parameter->getCurrentValueAsText()));
+        }
+        check (wrong.isEmpty(), juce::String (preset.name) + ": the table's values"
+                                    + (wrong.isEmpty() ? juce::String() : " (differ: " + wrong.joinIntoString (", ") + ")"));
+
+        const auto written = presetChunk (accessPreset (plugin, {}).written, "Comp");
+        check (! written.isEmpty() && written == presetChunk (data, "Comp"),
+               juce::String (preset.name) + ": the plug-in writes back the same component state");
+    }
+}
+
+int runChecks (const juce::File& bundle, const juce::File& presetFolder)
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
@@ -179,20 +269,24 @@ int runChecks (const juce::File& bundle)
     }
 
     plugin->releaseResources();
+
+    if (presetFolder != juce::File())
+        checkPresets (*plugin, presetFolder);
+
     return failures == 0 ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: delvox_vst3_host <Delvox.vst3>" << std::endl;
+        std::cerr << "usage: delvox_vst3_host <Delvox.vst3> [PRESET-FOLDER]" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto result = runChecks (juce::File (juce::String (argv[1])));
+    const auto result = runChecks (juce::File (juce::String (argv[1])), argc == 3 ? juce::File (juce::String (argv[2])) : juce::File());
     std::cout << (result == 0 ? "vst3 host: all checks passed" : "vst3 host: FAILED") << std::endl;
     return result;
 }
