@@ -464,6 +464,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-p", "link=2", in, out }, "value '2' for link is not on, off, true, false, 1 or 0", 2 },
         { { "-p", "mix", in, out }, "--param expects ID=VALUE, not 'mix'", 2 },
         { { "--preset", "Warm", in, out }, "unknown preset 'Warm'; the presets are Gentle Colour, Warm Tape, Vocal Presence,", 2 },
+        { { "--preset=", in, out }, "unknown preset ''", 2 },
         { { "--preset", "Warm Tape", "-s", at ("magic.state"), in, out }, "--preset and --state both give a starting state", 2 },
         { { "-s", at ("missing.state"), in, out }, "missing.state': no such file", 1 },
         { { "-s", at ("short.state"), in, out }, "short.state' is damaged: it holds 8 bytes", 1 },

@@ -51,13 +51,13 @@ std::vector<ParameterSetting> settingsOf (const FactoryPreset& preset)
 
 void applyPreset (Options& options)
 {
-    if (options.preset.isEmpty())
+    if (! options.preset)
         return;
 
     if (options.hasStateToLoad())
         throw Error (usageError, "--preset and --state both give a starting state; use one of them");
 
-    auto settings = settingsOf (findPreset (options.preset));
+    auto settings = settingsOf (findPreset (*options.preset));
     settings.insert (settings.end(), options.parameters.begin(), options.parameters.end());
     options.parameters = std::move (settings);
 }
