@@ -18,6 +18,18 @@ juce::String findStoredStateProblem (juce::PropertiesFile& settings)
     return StateBlock::read (data.getData(), data.getSize(), "PARAMETERS").problem;
 }
 
+// The factory presets installed with the application: share/delvox/presets beside its bin folder,
+// or on Windows Presets in its own folder.
+juce::File factoryPresetFolder()
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+#if JUCE_WINDOWS
+    return program.getSiblingFile ("Presets");
+#else
+    return program.getParentDirectory().getSiblingFile ("share").getChildFile ("delvox").getChildFile ("presets");
+#endif
+}
+
 class DelvoxApplication : public juce::JUCEApplication
 {
 public:
@@ -46,6 +58,11 @@ public:
         const auto stateProblem = findStoredStateProblem (*settings);
         const auto savedDevices = settings->getXmlValue ("audioSetup");
         juce::String deviceNotice;
+
+        // JUCE's client opens its state file choosers at "lastStateFile": in the factory presets
+        // until the user has chosen a file.
+        if (const auto presets = factoryPresetFolder(); ! settings->containsKey ("lastStateFile") && presets.isDirectory())
+            settings->setValue ("lastStateFile", presets.getFullPathName());
 
         {
             // Without a JACK server libjack reports each failed connection, in the probe and in

@@ -5,7 +5,8 @@
 #      at 32 bits, 256 px as PNG) and the version resource;
 #   2. the GoogleTest suite built for Windows (tests/windows/CMakeLists.txt), without a display
 #      except for the editor tests, which run in Xvfb;
-#   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display;
+#   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display, with the factory
+#      presets' .vstpreset files;
 #   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file;
@@ -17,8 +18,10 @@
 #      delvox-render's output within 1e-4);
 #   7. the installer that scripts/package-windows.sh makes, that very file (same path and SHA-256),
 #      an x86-64 program: a silent install, its files, Start-menu entry and uninstall registry
-#      entry, the installed Delvox.exe started and closed as in 4, a silent uninstall that leaves
-#      no installed file or registry entry behind but the settings file.
+#      entry, the factory presets beside Delvox.exe and in %PROGRAMDATA%\VST3 Presets (loaded by
+#      the installed VST3), the installed Delvox.exe started and closed as in 4 with its state file
+#      choosers starting in its presets, a silent uninstall that leaves no installed file or
+#      registry entry behind but the settings file.
 # Prints the run time of the live-audio part.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -172,10 +175,10 @@ run_gtest "all but the editor tests" --gtest_filter='-Editor.*:EditorZoomTest.*:
 
 echo "windows: VST3 in a JUCE host under Wine, no display"
 status=0
-timeout 300 wine "$host_exe" "$(winepath -w "$bundle")" > "$work/host.log" 2>&1 || status=$?
+timeout 300 wine "$host_exe" "$(winepath -w "$bundle")" "$(winepath -w "$main_build/presets/vst3")" > "$work/host.log" 2>&1 || status=$?
 sed 's/^/        /' "$work/host.log"
 if [ "$status" -eq 0 ] && grep -q '^vst3 host: all checks passed' "$work/host.log"; then
-    pass "VST3 loads, reports latency 6, processes audio and bypasses"
+    pass "VST3 loads, reports latency 6, processes audio, bypasses and loads the factory presets"
 else
     fail "delvox_vst3_host.exe (exit status $status)"
 fi
@@ -553,11 +556,34 @@ UninstallString|"$install_dir\\Uninstall.exe"
 QuietUninstallString|"$install_dir\\Uninstall.exe" /S
 VALUES
 
+for presets in "app|Program Files/Orvanel/Delvox/Presets" "vst3|ProgramData/VST3 Presets/Orvanel/Delvox"; do
+    IFS='|' read -r made installed <<< "$presets"
+    if [ -n "$(ls "$main_build/presets/$made")" ] && diff -r "$main_build/presets/$made" "$drive_c/$installed" > /dev/null 2>&1; then
+        pass "C:\\${installed//\//\\}: the factory presets ($(ls "$drive_c/$installed" | wc -l) files)"
+    else
+        fail "C:\\${installed//\//\\} missing or not the factory presets"
+    fi
+done
+status=0
+timeout 300 wine "$host_exe" 'C:\Program Files\Common Files\VST3\Delvox.vst3' 'C:\ProgramData\VST3 Presets\Orvanel\Delvox' \
+    > "$work/installed-host.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ] && grep -q '^vst3 host: all checks passed' "$work/installed-host.log"; then
+    pass "the installed VST3 loads the installed presets with the table's values"
+else
+    cat "$work/installed-host.log"
+    fail "the installed VST3 and presets (exit status $status)"
+fi
+
 echo "windows: the installed Delvox.exe"
 # Without the live part's device set-up, whose ALSA device exists only in its HOME: a device that
 # does not open would add its notice to the window that app_check measures.
 "$settings_tool" set "$settings" audioSetup ""
 app_check "$installed_exe" ""
+if grep -qF "name=\"lastStateFile\" val=\"$install_dir\\Presets\"" "$settings"; then
+    pass "its state file choosers start in $install_dir\\Presets"
+else
+    fail "lastStateFile is not $install_dir\\Presets: $(grep lastStateFile "$settings" || echo missing)"
+fi
 
 # The uninstaller copies itself into the temporary folder, starts the copy and returns: the
 # removal is done when the prefix's last program has ended.

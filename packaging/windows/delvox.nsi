@@ -1,6 +1,8 @@
-; The Windows installer: Delvox.exe in Program Files\<company>\<product>, the VST3 bundle in
-; Common Files\VST3, a Start-menu entry and an uninstaller registered with Windows. The installer is
-; an x86-64 program like what it installs, so 64-bit Windows only.
+; The Windows installer: Delvox.exe in Program Files\<company>\<product> with the factory presets as
+; state files in its Presets folder, the VST3 bundle in Common Files\VST3 and the presets as
+; .vstpreset files in %PROGRAMDATA%\VST3 Presets\<company>\<product>, where VST3 hosts look, a
+; Start-menu entry and an uninstaller registered with Windows. The installer is an x86-64 program
+; like what it installs, so 64-bit Windows only.
 ; The Windows build's delvox_installer target (cmake/Windows.cmake) writes the settings below into
 ; build-win/installer/delvox.nsh and runs
 ;   makensis -DSETTINGS=build-win/installer/delvox.nsh -DOUTFILE=<setup .exe> delvox.nsi
@@ -20,6 +22,8 @@
 !insertmacro RequireDefine VERSION
 !insertmacro RequireDefine APP_EXE
 !insertmacro RequireDefine VST3_BUNDLE
+!insertmacro RequireDefine APP_PRESETS
+!insertmacro RequireDefine VST3_PRESETS
 !insertmacro RequireDefine ICON
 !insertmacro RequireDefine OUTFILE
 
@@ -36,6 +40,10 @@ ManifestSupportedOS all
 !define UNINSTALLER "Uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define VST3_DIR "$COMMONFILES64\VST3"
+; $APPDATA is %PROGRAMDATA% for all users (SetShellVarContext all).
+!define VST3_PRESETS_ROOT "$APPDATA\VST3 Presets"
+!define VST3_PRESETS_DIR "${VST3_PRESETS_ROOT}\${COMPANY}\${PRODUCT}"
+!define APP_PRESETS_DIR "$INSTDIR\Presets"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -80,6 +88,11 @@ Section
     SetOutPath "${VST3_DIR}"
     File /r "${VST3_BUNDLE}"
 
+    SetOutPath "${APP_PRESETS_DIR}"
+    File "${APP_PRESETS}\*.state"
+    SetOutPath "${VST3_PRESETS_DIR}"
+    File "${VST3_PRESETS}\*.vstpreset"
+
     ; The shortcut starts the application in its own folder.
     SetOutPath "$INSTDIR"
     CreateShortCut "${SHORTCUT}" "$INSTDIR\${APP_NAME}" "" "$INSTDIR\${APP_NAME}" 0
@@ -96,11 +109,17 @@ Section
 SectionEnd
 
 ; What the installer put there, and the folders it made when they are left empty. The settings
-; folder in %APPDATA% is the user's and stays.
+; folder in %APPDATA% is the user's and stays. The preset folders hold only factory presets.
 Section Uninstall
     Delete "${SHORTCUT}"
     RMDir /r "${VST3_DIR}\${PRODUCT}.vst3"
     RMDir "${VST3_DIR}"
+    Delete "${VST3_PRESETS_DIR}\*.vstpreset"
+    RMDir "${VST3_PRESETS_DIR}"
+    RMDir "${VST3_PRESETS_ROOT}\${COMPANY}"
+    RMDir "${VST3_PRESETS_ROOT}"
+    Delete "${APP_PRESETS_DIR}\*.state"
+    RMDir "${APP_PRESETS_DIR}"
     Delete "$INSTDIR\${APP_NAME}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
