@@ -299,6 +299,10 @@ int runChecks (const juce::File& bundle, const juce::File& presetFolder)
     check (loudest > 0.5f, "parameters set to NaN: the sine at its level (peak " + juce::String (loudest) + ")");
 
     plugin->releaseResources();
+
+    if (presetFolder != juce::File())
+        checkPresets (*plugin, presetFolder);
+
     return failures == 0 ? 0 : 1;
 }
 // What the host hears of "POST-GAIN" (index 1): gestures, and changes inside and outside them.
@@ -495,10 +499,6 @@ int runEditorChecks (const juce::File& bundle)
     editor.reset();
     runMessageLoop (200);
     plugin->releaseResources();
-
-    if (presetFolder != juce::File())
-        checkPresets (*plugin, presetFolder);
-
     return failures == 0 ? 0 : 1;
 }
 } // namespace
@@ -513,7 +513,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File bundle (juce::String (argv[editorChecks ? 2 : 1]));
+    const juce::File bundle { juce::String (argv[editorChecks ? 2 : 1]) };
     const auto result = editorChecks ? runEditorChecks (bundle)
                                      : runChecks (bundle, argc == 3 ? juce::File (juce::String (argv[2])) : juce::File());
     std::cout << (result == 0 ? "vst3 host: all checks passed" : "vst3 host: FAILED") << std::endl;
