@@ -551,7 +551,7 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-s", at ("zero-length.state"), in, out }, "zero-length.state' is damaged: its length field is 0", 1 },
         { { "-s", at ("negative-length.state"), in, out }, "negative-length.state' is damaged: its length field is -5", 1 },
         { { "-s", at ("not-xml.state"), in, out }, "not-xml.state' is damaged: its text is not XML", 1 },
-        { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its text is not XML", 1 },
+        { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its XML has a processing instruction followed by text inside an element", 1 },
         { { "-s", at ("bad-utf8.state"), in, out }, "bad-utf8.state' is damaged: its text is not XML", 1 },
         { { "-f", "-s", at ("other-root.state"), in, existing }, "other-root.state' is damaged: its root element is <PRESET>", 1 },
         { { "-f", in, in }, "in.wav' is INPUT; the input is never overwritten", 2 },
