@@ -1,8 +1,15 @@
 // The application's entry point: JUCE's standalone client, started only where it can open its
-// window. Without a display JUCE's X11 code would crash instead of reporting it.
+// window. Without a display JUCE's X11 code would crash instead of reporting it. --help and
+// --version answer before that, so they work without a display too.
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+
+ #include <cstdio>
+#endif
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
@@ -43,10 +50,54 @@ juce::String findDisplayProblem()
 
     return {};
 }
+
+void printUsage()
+{
+    std::cout << "Usage: " << JucePlugin_Name << " [--help | --version]\n"
+              << "\n"
+              << "Saturation for live audio: the input device runs through the effect to the output\n"
+              << "device, both chosen under Options > Audio/MIDI Settings in its window. The input\n"
+              << "starts muted to avoid feedback. The device set-up, the window position and the\n"
+              << "parameters are kept in the settings file between runs\n"
+#if JUCE_WINDOWS
+              << "(%APPDATA%\\" << JucePlugin_Name << "\\" << JucePlugin_Name << ".settings).\n"
+#else
+              << "(~/.config/" << JucePlugin_Name << ".settings).\n"
+#endif
+              << "\n"
+              << "  --help     print this help and exit\n"
+              << "  --version  print the version and exit\n"
+              << "\n"
+              << "delvox-render processes audio files without a window." << std::endl;
+}
 } // namespace
 
 extern "C" JUCE_MAIN_FUNCTION
 {
+#if JUCE_WINDOWS
+    const auto arguments = juce::JUCEApplicationBase::getCommandLineParameterArray();
+#else
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::CharPointer_UTF8 (argv[i]));
+#endif
+
+    if (arguments.contains ("--help") || arguments.contains ("--version"))
+    {
+#if JUCE_WINDOWS
+        // A GUI program has no console of its own; it answers in the one it was started from.
+        if (AttachConsole (ATTACH_PARENT_PROCESS))
+        {
+            [[maybe_unused]] auto* console = std::freopen ("CONOUT$", "w", stdout);
+        }
+#endif
+        if (arguments.contains ("--help"))
+            printUsage();
+        else
+            std::cout << JucePlugin_Name << " " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
     if (const auto problem = findDisplayProblem(); problem.isNotEmpty())
     {
         std::cerr << "Delvox: " << problem << ": the application needs one for its window; "

@@ -1,11 +1,9 @@
 // The application: JUCE's standalone plug-in client (window, device handling, settings file), with
-// the device choice of a first start made here.
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
+// the device choice of a first start, the fallback from a saved device that does not open and a
+// window that fits the screen made here.
+#include "app/ApplicationWindow.h"
 #include "app/AudioDeviceChoice.h"
+#include "app/JackQuiet.h"
 #include "core/StateBlock.h"
 
 namespace
@@ -18,6 +16,18 @@ juce::String findStoredStateProblem (juce::PropertiesFile& settings)
     if (! data.fromBase64Encoding (settings.getValue ("filterState")) || data.getSize() == 0)
         return {};
     return StateBlock::read (data.getData(), data.getSize(), "PARAMETERS").problem;
+}
+
+// The factory presets installed with the application: share/delvox/presets beside its bin folder,
+// or on Windows Presets in its own folder.
+juce::File factoryPresetFolder()
+{
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+#if JUCE_WINDOWS
+    return program.getSiblingFile ("Presets");
+#else
+    return program.getParentDirectory().getSiblingFile ("share").getChildFile ("delvox").getChildFile ("presets");
+#endif
 }
 
 class DelvoxApplication : public juce::JUCEApplication
@@ -46,15 +56,50 @@ public:
     {
         auto* settings = appProperties.getUserSettings();
         const auto stateProblem = findStoredStateProblem (*settings);
+        const auto savedDevices = settings->getXmlValue ("audioSetup");
+        juce::String deviceNotice;
 
-        // The preferred device only matters when the settings hold no set-up of their own.
-        const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
-                                                                          : delvox::preferredDefaultDeviceName();
+        // JUCE's client opens its state file choosers at "lastStateFile": in the factory presets
+        // until the user has chosen a file.
+        if (const auto presets = factoryPresetFolder(); ! settings->containsKey ("lastStateFile") && presets.isDirectory())
+            settings->setValue ("lastStateFile", presets.getFullPathName());
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            settings, false, preferredDevice);
+        {
+            // Without a JACK server libjack reports each failed connection, in the probe and in
+            // each of JUCE's scans, while ALSA is used as it should be.
+            const delvox::ScopedJackQuiet quiet;
+
+            // The preferred device only matters when the settings hold no set-up of their own.
+            const auto preferredDevice = settings->containsKey ("audioSetup") ? juce::String()
+                                                                              : delvox::preferredDefaultDeviceName();
+
+            mainWindow = std::make_unique<delvox::ApplicationWindow> (
+                getApplicationName(),
+                juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                settings, false, preferredDevice);
+
+            auto& holder = *mainWindow->pluginHolder;
+            if (savedDevices != nullptr)
+                deviceNotice = delvox::openSavedDeviceOrFallBack (holder.deviceManager, *savedDevices,
+                                                                  holder.getNumInputChannels(),
+                                                                  holder.getNumOutputChannels());
+            delvox::showDeviceTypeInUse (holder.deviceManager);
+        }
+
+        mainWindow->fitMuteBarText();
+        mainWindow->fitZoomToScreen();
+        if (deviceNotice.isNotEmpty())
+            mainWindow->showNotice (deviceNotice, true);
+        mainWindow->keepOnScreen();
+
+        deviceWatch = std::make_unique<delvox::DeviceWatch> (
+            mainWindow->getDeviceManager(),
+            [this] (const juce::String& sentence)
+            { mainWindow->showNotice (sentence, true); },
+            [this] (const juce::String& sentence)
+            { mainWindow->withdrawNotice (sentence); },
+            deviceNotice);
+
         mainWindow->setVisible (true);
 
         if (stateProblem.isNotEmpty())
@@ -71,6 +116,7 @@ public:
 
     void shutdown() override
     {
+        deviceWatch = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -95,7 +141,8 @@ public:
 
 private:
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<delvox::ApplicationWindow> mainWindow;
+    std::unique_ptr<delvox::DeviceWatch> deviceWatch;
 };
 } // namespace
 

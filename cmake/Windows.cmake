@@ -186,12 +186,14 @@ if(DELVOX_MAKENSIS AND TARGET Delvox_Standalone AND TARGET Delvox_VST3)
 !define VERSION \"${DELVOX_RC_VERSION}\"
 !define APP_EXE \"$<TARGET_FILE:Delvox_Standalone>\"
 !define VST3_BUNDLE \"$<GENEX_EVAL:$<TARGET_PROPERTY:Delvox_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"
+!define APP_PRESETS \"${DELVOX_PRESET_FILES}/app\"
+!define VST3_PRESETS \"${DELVOX_PRESET_FILES}/vst3\"
 !define ICON \"${DELVOX_RC_ICON}\"
 ")
     add_custom_command(OUTPUT "${installer}"
         COMMAND "${DELVOX_MAKENSIS}" -V2 -WX "-DSETTINGS=${installer_settings}" "-DOUTFILE=${installer}"
                 "${CMAKE_SOURCE_DIR}/packaging/windows/delvox.nsi"
-        DEPENDS Delvox_Standalone Delvox_VST3 "${installer_settings}" "${DELVOX_RC_ICON}"
+        DEPENDS Delvox_Standalone Delvox_VST3 "${installer_settings}" "${DELVOX_RC_ICON}" "${DELVOX_PRESET_FILES}/made"
                 "${CMAKE_SOURCE_DIR}/packaging/windows/delvox.nsi"
         COMMENT "Making ${installer}"
         VERBATIM)

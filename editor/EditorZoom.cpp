@@ -1,5 +1,7 @@
 #include "editor/EditorZoom.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::Identifier zoomKey { "zoom" };
@@ -86,6 +88,67 @@ void EditorZoom::apply()
     // Through the editor's own scale factor, so JUCE's wrappers and the standalone window size
     // themselves to the scaled editor.
     editor.juce::AudioProcessorEditor::setScaleFactor (hostScale * zoom);
+    repaintWindow();
+}
+
+void EditorZoom::repaintWindow()
+{
+    // A window that grows may show only its old area painted until something else repaints it
+    // (seen on X11 without a window manager); the whole window is painted now and once more
+    // when the resize has gone through.
+    auto* window = editor.getTopLevelComponent();
+    window->repaint();
+    juce::Component::SafePointer<juce::Component> alive (window);
+    juce::Timer::callAfterDelay (100, [alive]
+                                 {
+        if (alive != nullptr)
+            alive->repaint(); });
+}
+
+bool EditorZoom::fitsScreen (float zoomToTry) const
+{
+    auto* window = editor.getTopLevelComponent();
+    if (window == &editor || ! window->isOnDesktop())
+        return true;
+
+    const auto bounds = window->getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+    if (display == nullptr)
+        return true;
+
+    const auto frame = [window]() -> juce::BorderSize<int>
+    {
+        if (auto* peer = window->getPeer())
+            if (const auto size = peer->getFrameSizeIfPresent())
+                return *size;
+        return {};
+    }();
+    return windowFits (bounds, frame, editor.getScreenBounds(), editor.getLocalBounds(), hostScale * zoomToTry,
+                       display->userArea);
+}
+
+bool EditorZoom::windowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, juce::Rectangle<int> editorNow,
+                             juce::Rectangle<int> editorUnscaled, float scale, juce::Rectangle<int> usableArea)
+{
+    // The window keeps what it adds around the editor (title bar, borders, bars) at every zoom.
+    const auto width = frame.getLeftAndRight() + window.getWidth() - editorNow.getWidth()
+                     + juce::roundToInt ((float) editorUnscaled.getWidth() * scale);
+    const auto height = frame.getTopAndBottom() + window.getHeight() - editorNow.getHeight()
+                      + juce::roundToInt ((float) editorUnscaled.getHeight() * scale);
+    return width <= usableArea.getWidth() && height <= usableArea.getHeight();
+}
+
+void EditorZoom::lowerToFitScreen()
+{
+    auto fitting = zoom;
+    while (fitting > zooms[0] && ! fitsScreen (fitting))
+        fitting = *(std::find (std::begin (zooms), std::end (zooms), fitting) - 1);
+
+    if (fitting != zoom)
+    {
+        zoom = fitting;
+        apply();
+    }
 }
 
 juce::PopupMenu EditorZoom::createMenu()
@@ -96,10 +159,14 @@ juce::PopupMenu EditorZoom::createMenu()
     // The menu may outlive the editor; the background goes with it.
     juce::Component::SafePointer<juce::Component> alive (&background);
     for (auto z : zooms)
-        menu.addItem (juce::String (juce::roundToInt (z * 100.0f)) + " %", true, z == zoom, [this, alive, z]
+    {
+        const auto name = juce::String (juce::roundToInt (z * 100.0f)) + " %";
+        const auto fits = z == zoom || fitsScreen (z);
+        menu.addItem (fits ? name : name + " (too large for this screen)", fits, z == zoom, [this, alive, z]
                       {
             if (alive != nullptr)
                 setZoom (z); });
+    }
     return menu;
 }
 

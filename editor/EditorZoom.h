@@ -11,6 +11,9 @@
     The choice is the user's, not part of the plug-in's state: it is kept in a small properties
     file in the user's application-data folder (Delvox/Editor.settings) and every editor opened
     afterwards starts with it.
+
+    Once the editor sits in a window on the screen, the menu offers only the zooms at which that
+    window fits the usable area of its screen; the others are shown disabled with the reason.
 */
 class EditorZoom : private juce::MouseListener
 {
@@ -29,7 +32,23 @@ public:
     /** The scale factor the host asks for; the zoom applies on top of it. */
     void setHostScale (float newHostScale);
 
-    /** The menu of zooms, the current one ticked. */
+    /** Whether the editor's window would fit its screen's usable area at this zoom. True while the
+        editor is in no window on the screen: there is nothing to measure then.
+    */
+    bool fitsScreen (float zoomToTry) const;
+
+    /** Whether a window (and its frame) around the editor, which shows it at editorNow, fits the
+        usable area once the editor is scaled from its own size by scale.
+    */
+    static bool windowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, juce::Rectangle<int> editorNow,
+                            juce::Rectangle<int> editorUnscaled, float scale, juce::Rectangle<int> usableArea);
+
+    /** Lowers the zoom until the window fits its screen (for a saved zoom on a smaller screen). The
+        stored choice stays, so a larger screen gets it back.
+    */
+    void lowerToFitScreen();
+
+    /** The menu of zooms, the current one ticked, those too large for the screen disabled. */
     juce::PopupMenu createMenu();
 
     /** Where the choice is kept, and the zoom stored there (100 % when none is). */
@@ -42,6 +61,7 @@ public:
 private:
     void mouseDown (const juce::MouseEvent& e) override;
     void apply();
+    void repaintWindow();
 
     juce::AudioProcessorEditor& editor;
     juce::Component& background;

@@ -3,6 +3,7 @@
 # bundle, in build-win/. What is missing is installed first by scripts/install-deps.sh --windows,
 # which also fetches the Debian sources of libpng and libjpeg-turbo that the build compiles.
 # Extra arguments are more targets to build (scripts/test-windows.sh names the test programs).
+# The factory presets are made by the main (Linux) build, which runs the program that writes them.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -12,11 +13,15 @@ build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 
 juce_dir="$(ls -d /usr/lib/*/cmake/JUCE-7.0.5 | head -n 1)"
 
+echo "Making the factory presets in $main_build"
+configure_main
+cmake --build "$main_build" --target delvox_presets -j "$jobs" > /dev/null
+
 echo "Configuring $build"
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" \
-    -DJUCE_DIR="$juce_dir" -DDELVOX_DEB_SOURCE_DIR="$deb_src" \
+    -DJUCE_DIR="$juce_dir" -DDELVOX_DEB_SOURCE_DIR="$deb_src" -DDELVOX_PRESET_FILES="$main_build/presets" \
     -DDELVOX_FORMATS="Standalone;VST3" \
     -DDELVOX_BUILD_TESTS=ON -DDELVOX_BUILD_BENCHMARKS=OFF -DDELVOX_BUILD_TOOLS=OFF \
     > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Windows installer build-win/Delvox-1.0-win64-setup.exe: the Windows cross build
-# (scripts/build-windows.sh) and its delvox_installer target, which packs Delvox.exe and the VST3
-# with NSIS (packaging/windows/delvox.nsi).
+# Builds the Windows installer build-win/Delvox-1.0-win64-setup.exe, an x86-64 program: the
+# Windows cross build (scripts/build-windows.sh) and its delvox_installer target, which packs
+# Delvox.exe and the VST3 with NSIS (packaging/windows/delvox.nsi). Its last line is the
+# installer's SHA-256 and path (scripts/test-windows.sh tests that very file).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 "$root/scripts/build-windows.sh" delvox_installer
-ls "$build"/Delvox-*-win64-setup.exe
+sha256sum "$build"/Delvox-*-win64-setup.exe

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package and installs it as a user would, on a throw-away machine (it installs
 # into /usr, so as root, as CI runs it): apt-get pulls its dependencies, delvox-render runs from
-# the PATH, lv2ls finds the plug-in in /usr/lib/lv2, the installed application starts under Xvfb
-# and ends cleanly, and apt-get purge leaves none of its files behind.
+# the PATH, lv2ls finds the plug-in in /usr/lib/lv2 and lv2info its presets, the factory presets
+# are where VST3 hosts and the application look and load in the installed VST3, the installed
+# application starts under Xvfb (in its presets' folder) and ends cleanly, and apt-get purge leaves
+# none of its files behind.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,10 +15,11 @@ fi
 
 package="$("$root/scripts/package-deb.sh" | tail -1)"
 
-# The application test reads the settings file with a tool of the main build.
+# The application test reads the settings file with a tool of the main build; the VST3 host of the
+# main build loads the installed plug-in and presets.
 mkdir -p "$root/build"
 [ -f "$root/build/build.ninja" ] || configure "$root/build"
-cmake --build "$root/build" -j "$jobs" --target delvox_settings_tool
+cmake --build "$root/build" -j "$jobs" --target delvox_settings_tool delvox_vst3_host
 
 work="$(mktemp -d)"
 installed=""
@@ -63,8 +66,26 @@ echo "lv2ls in /usr/lib/lv2"
 LV2_PATH=/usr/lib/lv2 lv2ls | grep -qx "${DELVOX_HOME_PAGE:-https://orvanel.example}/plugins/delvox" \
     || fail "lv2ls does not list the plug-in: $(LV2_PATH=/usr/lib/lv2 lv2ls)"
 
+echo "the factory presets"
+vst3_presets=/usr/share/vst3/presets/Orvanel/Delvox app_presets=/usr/share/delvox/presets
+mapfile -t presets < <(delvox-render --list-presets | grep -v '^ ' | sed -E 's/  .*//')
+[ "${#presets[@]}" -ge 8 ] || fail "delvox-render --list-presets lists ${#presets[@]} presets"
+for name in "${presets[@]}"; do
+    for file in "$vst3_presets/$name.vstpreset" "$app_presets/$name.state"; do
+        grep -qx "$file" "$work/package-files" || fail "$file is not in the package"
+    done
+done
+[ "$(grep -c "^$vst3_presets/.*\.vstpreset$" "$work/package-files")" -eq "${#presets[@]}" ] \
+    || fail "other .vstpreset files than the presets in $vst3_presets"
+LV2_PATH=/usr/lib/lv2 lv2info "${DELVOX_HOME_PAGE:-https://orvanel.example}/plugins/delvox" > "$work/lv2info.txt"
+for name in "${presets[@]}"; do
+    grep -qx "[[:space:]]*$name" "$work/lv2info.txt" || fail "lv2info does not list the preset '$name'"
+done
+"$root/build/tests/delvox_vst3_host" /usr/lib/vst3/Delvox.vst3 "$vst3_presets" > "$work/vst3.log" \
+    || { cat "$work/vst3.log"; fail "the installed VST3 and its presets"; }
+
 echo "the installed application"
-"$root/tests/scripts/app_test.sh" /usr/bin/delvox "$root/build/tests/delvox_settings_tool"
+"$root/tests/scripts/app_test.sh" /usr/bin/delvox "$root/build/tests/delvox_settings_tool" "$app_presets"
 
 echo "apt-get purge delvox"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq delvox > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }

@@ -5,7 +5,8 @@
 #      at 32 bits, 256 px as PNG) and the version resource;
 #   2. the GoogleTest suite built for Windows (tests/windows/CMakeLists.txt), without a display
 #      except for the editor tests, which run in Xvfb;
-#   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display;
+#   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display, with the factory
+#      presets' .vstpreset files;
 #   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file;
@@ -15,9 +16,12 @@
 #      alsa_device.sh): ten starts and closes with each of JUCE's Windows device types, a table of
 #      them, and with "Windows Audio" the input muted (silence out) and on (the recording equals
 #      delvox-render's output within 1e-4);
-#   7. the installer (scripts/package-windows.sh): a silent install, its files, Start-menu entry and
-#      uninstall registry entry, the installed Delvox.exe started and closed as in 4, a silent
-#      uninstall that leaves no installed file or registry entry behind but the settings file.
+#   7. the installer that scripts/package-windows.sh makes, that very file (same path and SHA-256),
+#      an x86-64 program: a silent install, its files, Start-menu entry and uninstall registry
+#      entry, the factory presets beside Delvox.exe and in %PROGRAMDATA%\VST3 Presets (loaded by
+#      the installed VST3), the installed Delvox.exe started and closed as in 4 with its state file
+#      choosers starting in its presets, a silent uninstall that leaves no installed file or
+#      registry entry behind but the settings file.
 # Prints the run time of the live-audio part.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -26,7 +30,9 @@ build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 export DELVOX_WINDOWS_BUILD_DIR="$build"
 
 # It installs what is missing first (scripts/install-deps.sh --windows), Wine included.
-"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host delvox_installer
+"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host
+packaged="$("$root/scripts/package-windows.sh" | tail -n 1)"
+read -r packaged_sum installer <<< "$packaged"
 
 # The live-audio part uses tools of the Linux build (scripts/test.sh has built them already).
 configure_main
@@ -41,7 +47,6 @@ bundle="$build/Delvox_artefacts/Release/VST3/Delvox.vst3"
 vst3="$bundle/Contents/x86_64-win/Delvox.vst3"
 tests_exe="$build/tests/windows/delvox_tests.exe"
 host_exe="$build/tests/windows/delvox_vst3_host.exe"
-installer="$build/Delvox-1.0-win64-setup.exe"
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -170,10 +175,10 @@ run_gtest "all but the editor tests" --gtest_filter='-Editor.*:EditorZoomTest.*:
 
 echo "windows: VST3 in a JUCE host under Wine, no display"
 status=0
-timeout 300 wine "$host_exe" "$(winepath -w "$bundle")" > "$work/host.log" 2>&1 || status=$?
+timeout 300 wine "$host_exe" "$(winepath -w "$bundle")" "$(winepath -w "$main_build/presets/vst3")" > "$work/host.log" 2>&1 || status=$?
 sed 's/^/        /' "$work/host.log"
 if [ "$status" -eq 0 ] && grep -q '^vst3 host: all checks passed' "$work/host.log"; then
-    pass "VST3 loads, reports latency 6, processes audio and bypasses"
+    pass "VST3 loads, reports latency 6, processes audio, bypasses and loads the factory presets"
 else
     fail "delvox_vst3_host.exe (exit status $status)"
 fi
@@ -389,7 +394,8 @@ live_close() {
 # Ten starts and closes with each device type, the input muted. Audio counts when the reader took
 # a quarter of a second of it within 3 s of the window showing. Wine 8 opens no stream for the
 # exclusive and low-latency modes (its WASAPI refuses exclusive event-driven streams and has no
-# IAudioClient3 engine period): there the application runs without a device.
+# IAudioClient3 engine period): there the application says so and plays through Windows Audio's
+# shared mode.
 printf '        %-34s %7s %12s %7s %7s\n' "device type" starts "clean exits" crashes audio
 for type in "Windows Audio" "Windows Audio (Exclusive Mode)" "Windows Audio (Low Latency Mode)" "DirectSound"; do
     audio_setup "$type"
@@ -407,8 +413,8 @@ for type in "Windows Audio" "Windows Audio (Exclusive Mode)" "Windows Audio (Low
     printf '        %-34s %7s %12s %7s %7s\n' "$type" "$starts/10" "$clean/10" "$crashes" "$audio/10"
     if [ "$starts" -ne 10 ] || [ "$clean" -ne 10 ] || [ "$crashes" -ne 0 ]; then
         fail "$type: $starts starts, $clean clean exits, $crashes crashes in 10 runs"
-    elif [ "$type" != "Windows Audio" ] && [ "$type" != DirectSound ] || [ "$audio" -eq 10 ]; then
-        pass "$type: ten clean starts and closes"
+    elif [ "$audio" -eq 10 ]; then
+        pass "$type: ten clean starts and closes, with audio"
     else
         fail "$type: audio in $audio of 10 runs"
     fi
@@ -452,24 +458,43 @@ if run_live "$work/live.wav"; then
         fail "Windows Audio, a stored state: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
     fi
 fi
+# The exclusive mode saved, which does not open here: the window says so (the sentence goes to
+# stderr too), the shared mode plays the same as above, and the settings keep the saved choice.
+audio_setup "Windows Audio (Exclusive Mode)"
+if run_live "$work/fallback.wav"; then
+    notice="$(grep -m 1 '^Delvox: The audio device' "$work/live-app.log" | tr -d '\r' || true)"
+    if grep -qF '"Out: default" (Windows Audio (Exclusive Mode)) could not be opened (' <<< "$notice" \
+        && grep -qF 'so Delvox plays through ' <<< "$notice" && grep -qF '(Windows Audio) instead' <<< "$notice"; then
+        pass "exclusive mode saved: ${notice#Delvox: }"
+    else
+        fail "exclusive mode saved: no notice of the fallback: $(tail -n 5 "$work/live-app.log")"
+    fi
+    if "$compare" align "$work/fallback.wav" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
+        pass "exclusive mode saved, through the fallback: $(cat "$work/align.txt")"
+    else
+        fail "exclusive mode saved: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
+    fi
+    if "$settings_tool" get "$settings" audioSetup | grep -qF 'deviceType="Windows Audio (Exclusive Mode)"'; then
+        pass "the settings keep the exclusive mode as the saved choice"
+    else
+        fail "the saved device set-up was replaced: $("$settings_tool" get "$settings" audioSetup)"
+    fi
+fi
 echo "        live audio: $(awk -v s="$live_started" -v e="$(date +%s.%N)" 'BEGIN { printf "%.0f", e - s }') s"
 
 # ---------------------------------------------------------------------------------------------
 echo "windows: the installer under Wine in Xvfb"
-if file -b "$installer" | grep -q '^PE32 executable (GUI) Intel 80386'; then
-    pass "$(basename "$installer") is a 32-bit program (it tells a 32-bit Windows why it stops)"
+# The file packaging made, unchanged since: what is tested is what ships.
+installer_sum="$(sha256sum "$installer" | cut -d ' ' -f 1)"
+if [ "$installer_sum" = "$packaged_sum" ]; then
+    pass "$installer, SHA-256 $installer_sum as scripts/package-windows.sh made it"
 else
-    fail "$(basename "$installer"): $(file -b "$installer")"
+    fail "$installer: SHA-256 $installer_sum, scripts/package-windows.sh made $packaged_sum"
 fi
-
-# NSIS installers are 32-bit programs. Where Wine runs none (no wine32, or a kernel without 32-bit
-# support), the same script with the same settings is made into a 64-bit installer for the run.
-setup="$installer"
-if ! { [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version > /dev/null 2>&1; }; then
-    setup="$work/Delvox-setup-x64.exe"
-    echo "        Wine runs no 32-bit programs here: testing the installer made for x86-64"
-    makensis -V2 -WX "-DSETTINGS=$build/installer/delvox.nsh" -DTARGET=amd64-unicode "-DOUTFILE=$setup" \
-        "$root/packaging/windows/delvox.nsi" > "$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; fail "makensis"; }
+if file -b "$installer" | grep -q '^PE32+ executable (GUI) x86-64'; then
+    pass "$(basename "$installer"): $(file -b "$installer")"
+else
+    fail "$(basename "$installer") is not an x86-64 program: $(file -b "$installer")"
 fi
 
 # The prefix's files but Windows' own folder and the temporary folders, where the uninstaller runs.
@@ -487,7 +512,7 @@ install_dir='C:\Program Files\Orvanel\Delvox'
 drive_c="$WINEPREFIX/drive_c"
 prefix_files > "$work/files-before"
 status=0
-timeout 300 wine "$setup" /S > "$work/setup.log" 2>&1 || status=$?
+timeout 300 wine "$installer" /S > "$work/setup.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ]; then
     pass "silent install, exit status 0"
 else
@@ -531,8 +556,34 @@ UninstallString|"$install_dir\\Uninstall.exe"
 QuietUninstallString|"$install_dir\\Uninstall.exe" /S
 VALUES
 
+for presets in "app|Program Files/Orvanel/Delvox/Presets" "vst3|ProgramData/VST3 Presets/Orvanel/Delvox"; do
+    IFS='|' read -r made installed <<< "$presets"
+    if [ -n "$(ls "$main_build/presets/$made")" ] && diff -r "$main_build/presets/$made" "$drive_c/$installed" > /dev/null 2>&1; then
+        pass "C:\\${installed//\//\\}: the factory presets ($(ls "$drive_c/$installed" | wc -l) files)"
+    else
+        fail "C:\\${installed//\//\\} missing or not the factory presets"
+    fi
+done
+status=0
+timeout 300 wine "$host_exe" 'C:\Program Files\Common Files\VST3\Delvox.vst3' 'C:\ProgramData\VST3 Presets\Orvanel\Delvox' \
+    > "$work/installed-host.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ] && grep -q '^vst3 host: all checks passed' "$work/installed-host.log"; then
+    pass "the installed VST3 loads the installed presets with the table's values"
+else
+    cat "$work/installed-host.log"
+    fail "the installed VST3 and presets (exit status $status)"
+fi
+
 echo "windows: the installed Delvox.exe"
+# Without the live part's device set-up, whose ALSA device exists only in its HOME: a device that
+# does not open would add its notice to the window that app_check measures.
+"$settings_tool" set "$settings" audioSetup ""
 app_check "$installed_exe" ""
+if grep -qF "name=\"lastStateFile\" val=\"$install_dir\\Presets\"" "$settings"; then
+    pass "its state file choosers start in $install_dir\\Presets"
+else
+    fail "lastStateFile is not $install_dir\\Presets: $(grep lastStateFile "$settings" || echo missing)"
+fi
 
 # The uninstaller copies itself into the temporary folder, starts the copy and returns: the
 # removal is done when the prefix's last program has ended.

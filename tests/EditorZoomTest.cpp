@@ -211,6 +211,41 @@ TEST_F (EditorZoomTest, MenuOffersTheThreeZoomsAndTicksTheCurrentOne)
     closeEditor (editor);
 }
 
+// The application's window at 100 %: the 286 x 516 editor in a 1-pixel border, under a 26-pixel
+// title bar and the 30-pixel mute bar. At another zoom only the editor's part grows.
+TEST (EditorZoomFit, WindowFitsTheUsableAreaAtAZoom)
+{
+    const juce::Rectangle<int> window { 100, 200, 288, 574 }, editor { 101, 257, 286, 516 }, unscaled { 0, 0, 286, 516 };
+    struct Case
+    {
+        float zoom;
+        juce::Rectangle<int> usable;
+        juce::BorderSize<int> frame;
+        bool fits;
+    };
+    const Case cases[] = {
+        { 2.0f, { 0, 0, 1280, 1024 }, {}, false }, // 574 x 1090
+        { 2.0f, { 0, 0, 1920, 1200 }, {}, true },
+        { 2.0f, { 0, 0, 1920, 1080 }, {}, false },
+        { 1.5f, { 0, 0, 1280, 1024 }, {}, true }, // 431 x 832
+        { 2.0f, { 0, 0, 574, 1090 }, {}, true },  // exactly
+        { 2.0f, { 0, 0, 574, 1089 }, {}, false },
+        { 2.0f, { 0, 0, 573, 1090 }, {}, false },
+        { 2.0f, { 0, 30, 1920, 1090 }, {}, true },              // a panel above: only the size counts
+        { 2.0f, { 0, 0, 1920, 1100 }, { 20, 4, 4, 4 }, false }, // a native frame adds its 24 lines
+        { 1.0f, { 0, 0, 288, 574 }, {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " in " + c.usable.toString());
+        EXPECT_EQ (EditorZoom::windowFits (window, c.frame, editor, unscaled, c.zoom, c.usable), c.fits);
+    }
+
+    // Measured at 150 %, the same window at 200 %: the editor's part is now 429 x 774.
+    EXPECT_TRUE (EditorZoom::windowFits ({ 0, 0, 431, 832 }, {}, { 1, 57, 429, 774 }, unscaled, 2.0f, { 0, 0, 574, 1090 }));
+    EXPECT_FALSE (EditorZoom::windowFits ({ 0, 0, 431, 832 }, {}, { 1, 57, 429, 774 }, unscaled, 2.0f, { 0, 0, 574, 1089 }));
+}
+
 // At 200 % the window's pixels come from the pictures at their full size: the background pixel
 // for pixel, the drive dial (unturned at drive 0) as its picture drawn into its 320 x 320 area.
 // The 100 % editor blown up to the same size misses both by far more.

@@ -1,12 +1,12 @@
-; The Windows installer: Delvox.exe in Program Files\<company>\<product>, the VST3 bundle in
-; Common Files\VST3, a Start-menu entry and an uninstaller registered with Windows. 64-bit Windows
-; only; the installer itself is a 32-bit program, as NSIS makes them, so that on a 32-bit Windows it
-; starts and says why it cannot install.
+; The Windows installer: Delvox.exe in Program Files\<company>\<product> with the factory presets as
+; state files in its Presets folder, the VST3 bundle in Common Files\VST3 and the presets as
+; .vstpreset files in %PROGRAMDATA%\VST3 Presets\<company>\<product>, where VST3 hosts look, a
+; Start-menu entry and an uninstaller registered with Windows. The installer is an x86-64 program
+; like what it installs, so 64-bit Windows only.
 ; The Windows build's delvox_installer target (cmake/Windows.cmake) writes the settings below into
 ; build-win/installer/delvox.nsh and runs
 ;   makensis -DSETTINGS=build-win/installer/delvox.nsh -DOUTFILE=<setup .exe> delvox.nsi
-; Each setting can also be given as -DNAME=VALUE. -DTARGET=amd64-unicode makes a 64-bit installer
-; (scripts/test-windows.sh uses it where Wine runs no 32-bit programs).
+; Each setting can also be given as -DNAME=VALUE.
 ; The uninstaller leaves the user's settings (%APPDATA%\<product>) alone.
 
 !ifdef SETTINGS
@@ -22,26 +22,28 @@
 !insertmacro RequireDefine VERSION
 !insertmacro RequireDefine APP_EXE
 !insertmacro RequireDefine VST3_BUNDLE
+!insertmacro RequireDefine APP_PRESETS
+!insertmacro RequireDefine VST3_PRESETS
 !insertmacro RequireDefine ICON
 !insertmacro RequireDefine OUTFILE
 
 Unicode true
-!ifdef TARGET
-    Target ${TARGET}
-!endif
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestSupportedOS all
 
 !include MUI2.nsh
-!include LogicLib.nsh
-!include x64.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define APP_NAME "${PRODUCT}.exe"
 !define UNINSTALLER "Uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define VST3_DIR "$COMMONFILES64\VST3"
+; $APPDATA is %PROGRAMDATA% for all users (SetShellVarContext all).
+!define VST3_PRESETS_ROOT "$APPDATA\VST3 Presets"
+!define VST3_PRESETS_DIR "${VST3_PRESETS_ROOT}\${COMPANY}\${PRODUCT}"
+!define APP_PRESETS_DIR "$INSTDIR\Presets"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -69,10 +71,6 @@ VIAddVersionKey LegalCopyright "${COMPANY}"
 !insertmacro MUI_LANGUAGE English
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} runs only on 64-bit Windows; this Windows is 32-bit." /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
 FunctionEnd
@@ -90,6 +88,11 @@ Section
     SetOutPath "${VST3_DIR}"
     File /r "${VST3_BUNDLE}"
 
+    SetOutPath "${APP_PRESETS_DIR}"
+    File "${APP_PRESETS}\*.state"
+    SetOutPath "${VST3_PRESETS_DIR}"
+    File "${VST3_PRESETS}\*.vstpreset"
+
     ; The shortcut starts the application in its own folder.
     SetOutPath "$INSTDIR"
     CreateShortCut "${SHORTCUT}" "$INSTDIR\${APP_NAME}" "" "$INSTDIR\${APP_NAME}" 0
@@ -106,11 +109,17 @@ Section
 SectionEnd
 
 ; What the installer put there, and the folders it made when they are left empty. The settings
-; folder in %APPDATA% is the user's and stays.
+; folder in %APPDATA% is the user's and stays. The preset folders hold only factory presets.
 Section Uninstall
     Delete "${SHORTCUT}"
     RMDir /r "${VST3_DIR}\${PRODUCT}.vst3"
     RMDir "${VST3_DIR}"
+    Delete "${VST3_PRESETS_DIR}\*.vstpreset"
+    RMDir "${VST3_PRESETS_DIR}"
+    RMDir "${VST3_PRESETS_ROOT}\${COMPANY}"
+    RMDir "${VST3_PRESETS_ROOT}"
+    Delete "${APP_PRESETS_DIR}\*.state"
+    RMDir "${APP_PRESETS_DIR}"
     Delete "$INSTDIR\${APP_NAME}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"

@@ -1,8 +1,10 @@
 // delvox-render run as a program on files made here: mix 0 passes the input through, the link law
-// as a host without an editor gets it, state files against --param, the output formats, the report
-// line, and every refusal leaving the folder as it was.
+// as a host without an editor gets it, state files against --param, the factory presets against
+// their state files, the output formats, the report line, and every refusal leaving the folder as
+// it was.
 #include <gtest/gtest.h>
 
+#include "core/FactoryPresets.h"
 #include "tests/support/Render.h"
 #include "tests/support/StateBlocks.h"
 
@@ -382,6 +384,42 @@ TEST_F (RenderTool, StateFileGivesTheSameOutputAsTheSameParameters)
     EXPECT_EQ (countDifferences (input, render ({ "-s", at ("saved.state"), "-p", "mix=0" }, "dry.wav"), 0), 0);
 }
 
+// --preset NAME in any letter case starts from the very state of the preset's file, as -s would,
+// and --param goes on top of it.
+TEST_F (RenderTool, PresetGivesTheOutputOfItsStateFile)
+{
+    const auto input = noiseBuffer (2, 12000, 0.3f);
+    writeAudio (file ("in.wav"), input);
+
+    auto render = [&] (juce::StringArray options, const char* output)
+    {
+        options.addArray ({ "-f", at ("in.wav"), at (output) });
+        const auto result = runTool (options);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readAudio (file (output)).samples;
+    };
+
+    const auto presets = juce::File (DELVOX_PRESET_FILES).getChildFile ("app");
+    for (const auto& preset : factoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+        const auto stateFile = presets.getChildFile (juce::String (preset.name) + ".state");
+        const auto fromState = render ({ "-s", stateFile.getFullPathName() }, "state.wav");
+        const auto fromPreset = render ({ "--preset", juce::String (preset.name).toLowerCase(), "--save-state", at ("preset.state") },
+                                        "preset.wav");
+        EXPECT_EQ (countDifferences (fromState, fromPreset, 0), 0);
+        EXPECT_GT (countDifferences (input, fromPreset, 0), 0);
+
+        juce::MemoryBlock saved, expected;
+        ASSERT_TRUE (file ("preset.state").loadFileAsData (saved));
+        ASSERT_TRUE (stateFile.loadFileAsData (expected));
+        EXPECT_EQ (saved, expected);
+        file ("preset.state").deleteFile();
+    }
+
+    EXPECT_EQ (countDifferences (input, render ({ "--preset", "HARD DRIVE", "-p", "mix=0" }, "dry.wav"), 0), 0);
+}
+
 // A fixed input through a fixed state file, --param on top and a block size that pads the last
 // block: the bytes written must be those of the committed reference, made by an earlier build.
 TEST_F (RenderTool, FixedRenderMatchesTheReferenceByteForByte)
@@ -504,13 +542,16 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
         { { "-p", "mix=half", in, out }, "value 'half' for mix is not a number", 2 },
         { { "-p", "link=2", in, out }, "value '2' for link is not on, off, true, false, 1 or 0", 2 },
         { { "-p", "mix", in, out }, "--param expects ID=VALUE, not 'mix'", 2 },
+        { { "--preset", "Warm", in, out }, "unknown preset 'Warm'; the presets are Gentle Colour, Warm Tape, Vocal Presence,", 2 },
+        { { "--preset=", in, out }, "unknown preset ''", 2 },
+        { { "--preset", "Warm Tape", "-s", at ("magic.state"), in, out }, "--preset and --state both give a starting state", 2 },
         { { "-s", at ("missing.state"), in, out }, "missing.state': no such file", 1 },
         { { "-s", at ("short.state"), in, out }, "short.state' is damaged: it holds 8 bytes", 1 },
         { { "-s", at ("magic.state"), in, out }, "magic.state' is damaged: it does not start with the saved-state mark", 1 },
         { { "-s", at ("zero-length.state"), in, out }, "zero-length.state' is damaged: its length field is 0", 1 },
         { { "-s", at ("negative-length.state"), in, out }, "negative-length.state' is damaged: its length field is -5", 1 },
         { { "-s", at ("not-xml.state"), in, out }, "not-xml.state' is damaged: its text is not XML", 1 },
-        { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its text is not XML", 1 },
+        { { "-s", at ("hanging.state"), in, out }, "hanging.state' is damaged: its XML has a processing instruction followed by text inside an element", 1 },
         { { "-s", at ("bad-utf8.state"), in, out }, "bad-utf8.state' is damaged: its text is not XML", 1 },
         { { "-f", "-s", at ("other-root.state"), in, existing }, "other-root.state' is damaged: its root element is <PRESET>", 1 },
         { { "-f", in, in }, "in.wav' is INPUT; the input is never overwritten", 2 },
@@ -569,13 +610,23 @@ TEST_F (RenderTool, HelpAndParameterList)
 {
     const auto help = runTool ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
-    for (const char* option : { "Usage: delvox-render", "--param", "--state", "--save-state", "--block", "--raw",
-                                "--bits", "--force", "--list-params", "--report", "--quiet", "--version" })
+    for (const char* option : { "Usage: delvox-render", "--param", "--state", "--preset", "--save-state", "--block", "--raw",
+                                "--bits", "--force", "--list-params", "--list-presets", "--report", "--quiet", "--version" })
         EXPECT_TRUE (help.output.contains (option)) << option;
 
     const auto version = runTool ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
     EXPECT_EQ (version.output, "delvox-render " DELVOX_VERSION "\n");
+
+    // Every preset with its description, and its values as --param takes them.
+    const auto presets = runTool ({ "--list-presets" }, true);
+    EXPECT_EQ (presets.exitCode, 0);
+    for (const auto& preset : factoryPresets)
+    {
+        EXPECT_TRUE (presets.output.contains (juce::String (preset.name) + "  ")) << preset.name;
+        EXPECT_TRUE (presets.output.contains (preset.description)) << preset.name;
+    }
+    EXPECT_TRUE (presets.output.contains ("PRE-GAIN=9 POST-GAIN=-17.7 hi-cut=16000 low-cut=40 mix=100 link=on")) << presets.output;
 
     const auto list = runTool ({ "--list-params" });
     EXPECT_EQ (list.exitCode, 0);

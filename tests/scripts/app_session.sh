@@ -13,11 +13,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# start_display [WIDTHxHEIGHT]: a virtual screen of that size (1280x1200 unless told), in place
+# of the one before.
+start_display() {
+    [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; }
+    rm -f "$work/display"
+    exec 3> "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1200}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$work/display")"
+}
+start_display "${SCREEN_SIZE:-}"
 export HOME="$work/home"
 # No JACK server answers to this name unless the test starts one, whatever runs on the machine.
 export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"

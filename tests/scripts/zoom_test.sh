@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The editor's zoom in the real application: a right-click on the background opens the zoom menu,
-# 200 % doubles the window, the choice survives a restart (it lives in ~/.config/Delvox/
-# Editor.settings, not in the processor state, which stays byte for byte the same), and a drag at
-# 200 % turns the drive dial as the half-as-long drag does at 100 %. SCREENSHOT=path keeps a
-# picture of the window at 200 % with the drive's read-out showing.
+# 200 % doubles the window on a 1920 x 1200 screen and the whole window is painted at once, the
+# choice survives a restart (it lives in ~/.config/Delvox/Editor.settings, not in the processor
+# state, which stays byte for byte the same), and a drag at 200 % turns the drive dial as the
+# half-as-long drag does at 100 %. On a 1280 x 1024 screen, where the 200 % window does not fit,
+# the saved 200 % starts at 150 % with a window position of y = -33 moved onto the screen, and the
+# menu does not offer 200 %. SCREENSHOT=path keeps a picture of the window at 200 % with the
+# drive's read-out showing, MENU_SCREENSHOT=path one of the menu on the small screen.
 set -euo pipefail
 app="$1" settings_tool="$2"
+SCREEN_SIZE=1920x1200
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
 
 # editor_point X Y: the screen position of an editor point at zoom $zoom (the editor fills the
@@ -37,15 +41,31 @@ drive_at_100="$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')"
 "$settings_tool" write "$settings" "${state[@]}"
 state_at_100="$("$settings_tool" raw "$settings")"
 
-echo "the background's menu: 200 %"
+echo "the background's menu: 200 %, the window painted whole at once"
+# At the top of the screen, so the grown window need not move (a move repaints it anyway).
+"$settings_tool" set "$settings" windowX 100
+"$settings_tool" set "$settings" windowY 0
 start_app
 read -r x y < <(editor_point 143 100)
 xdotool mousemove "$x" "$y" click 3
 sleep 0.5
 xdotool key Down Down Down Return
-sleep 1
+# Out of the way of the knobs, whose read-outs show when the pointer rests on them.
+xdotool mousemove 1900 1190
+# What the screen shows right after the change, and once everything has settled: the same
+# pictures, so the grown window was painted whole at once.
+sleep 0.3
 window_geometry
 [ "$WIDTH" -eq 574 ] || fail "window width $WIDTH after choosing 200 %"
+[ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1200 ] || fail "the grown window reaches past the screen: y $Y, height $HEIGHT"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/zoomed-at-once.png"
+sleep 1.5
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/zoomed-settled.png"
+differing="$(compare -metric AE "$work/zoomed-at-once.png" "$work/zoomed-settled.png" null: 2>&1 || true)"
+[ "$differing" = 0 ] || fail "$differing pixels changed after the zoom had been applied"
+# The part the 100 % window did not cover is the panel's artwork, not an empty area.
+spread="$(convert "$work/zoomed-at-once.png" -crop 260x400+300+620 -colorspace Gray -format '%[fx:standard_deviation]' info:)"
+awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the grown part of the window is blank (deviation $spread)"
 grep -q 'name="zoom" val="2' "$HOME/.config/Delvox/Editor.settings" || fail "the zoom was not kept: $(cat "$HOME/.config/Delvox/Editor.settings")"
 close_app
 [ "$("$settings_tool" raw "$settings")" = "$state_at_100" ] || fail "the state saved at 200 % differs from the one at 100 %"
@@ -66,5 +86,29 @@ drive_at_200="$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')"
 [ "$drive_at_200" = "$drive_at_100" ] || fail "drive $drive_at_200 after the drag at 200 %, $drive_at_100 at 100 %"
 [ "$drive_at_100" != 1 ] || fail "the drag did not turn the dial"
 echo "drive after the drag: $drive_at_100 at 100 %, $drive_at_200 at 200 %"
+
+echo "a 1280 x 1024 screen: the saved 200 % is lowered to 150 %, and y = -33 moved onto the screen"
+start_display 1280x1024
+"$settings_tool" set "$settings" windowX 100
+"$settings_tool" set "$settings" windowY -33
+zoom=150
+start_app
+[ "$WIDTH" -eq 431 ] || fail "window width $WIDTH with 200 % saved on a 1024-line screen"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] \
+    || fail "window at $X,$Y, $WIDTH x $HEIGHT, not inside the 1280 x 1024 screen"
+echo "window at $X,$Y, $WIDTH x $HEIGHT"
+
+echo "the menu there does not offer 200 %"
+read -r x y < <(editor_point 143 100)
+xdotool mousemove "$x" "$y" click 3
+sleep 0.5
+[ -z "${MENU_SCREENSHOT:-}" ] || import -window root -crop "700x400+$x+$((y - 50))" +repage "$MENU_SCREENSHOT"
+xdotool key Down Down Down Return
+sleep 1
+window_geometry
+[ "$WIDTH" -ne 574 ] || fail "200 % chosen on a 1024-line screen"
+grep -q 'name="zoom" val="2' "$HOME/.config/Delvox/Editor.settings" \
+    && fail "the menu's third step reached 200 %: $(cat "$HOME/.config/Delvox/Editor.settings")"
+close_app
 
 echo "zoom: all scenarios passed"

@@ -3,7 +3,10 @@
 //   delvox_lv2host --list URI
 //       the plug-in's ports and its parameters (patch:writable), one parameter per line:
 //       "  KEY  "LABEL"  default D  range [MIN, MAX]"
-//   delvox_lv2host [-b FRAMES] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav
+//   delvox_lv2host --presets URI
+//       the presets a host lists for the plug-in, one per line: "PRESET-URI<TAB>LABEL"
+//   delvox_lv2host [-b FRAMES] [--preset LABEL] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav
+//       --preset: a preset, by its label, restored through lilv as hosts do before activation
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
 //       -p: a parameter, by its key (the part of its IRI after the plug-in URI), sent as a patch:Set
 //           at frame 0 of the first run()
@@ -18,6 +21,7 @@
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 #include <strings.h>
@@ -107,8 +111,9 @@ struct Parameter
 
 struct Options
 {
-    bool list = false, trimLatency = false;
+    bool list = false, listPresets = false, trimLatency = false;
     int blockSize = 512;
+    std::string preset;
     std::vector<std::pair<std::string, float>> parameters, controls;
     std::string uri, input, output;
 };
@@ -146,6 +151,10 @@ Options parseArguments (int argc, char** argv)
         };
         if (argument == "--list")
             options.list = true;
+        else if (argument == "--presets")
+            options.listPresets = true;
+        else if (argument == "--preset")
+            options.preset = value();
         else if (argument == "-t")
             options.trimLatency = true;
         else if (argument == "-b")
@@ -160,11 +169,13 @@ Options parseArguments (int argc, char** argv)
             positional.push_back (argument);
     }
 
-    if (positional.size() != (options.list ? 1u : 3u) || options.blockSize < 1)
+    const bool listing = options.list || options.listPresets;
+    if (positional.size() != (listing ? 1u : 3u) || options.blockSize < 1)
         throw Failure ("usage: delvox_lv2host --list URI\n"
-                       "       delvox_lv2host [-b FRAMES] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav");
+                       "       delvox_lv2host --presets URI\n"
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav");
     options.uri = positional[0];
-    if (! options.list)
+    if (! listing)
     {
         options.input = positional[1];
         options.output = positional[2];
@@ -261,6 +272,12 @@ public:
             std::printf ("  %s  \"%s\"  default %g  range [%g, %g]\n", p.key.c_str(), p.label.c_str(), p.defaultValue, p.minimum, p.maximum);
     }
 
+    void listPresets() const
+    {
+        for (const auto& [uri, label] : findPresets())
+            std::printf ("%s\t%s\n", uri.c_str(), label.c_str());
+    }
+
     int render()
     {
         auto input = readWav (options.input, (size_t) options.blockSize);
@@ -303,6 +320,49 @@ public:
     }
 
 private:
+    // Every preset related to the plug-in, with its label, as hosts build their preset menus.
+    std::vector<std::pair<std::string, std::string>> findPresets() const
+    {
+        const Node presetClass (world, LV2_PRESETS__Preset), label (world, LILV_NS_RDFS "label");
+        std::vector<std::pair<std::string, std::string>> found;
+        auto* presets = lilv_plugin_get_related (plugin, presetClass);
+        LILV_FOREACH (nodes, it, presets)
+        {
+            const auto* preset = lilv_nodes_get (presets, it);
+            lilv_world_load_resource (world, preset);
+            const Node labelNode (lilv_world_get (world, preset, label, nullptr));
+            found.emplace_back (lilv_node_as_uri (preset), labelNode.node != nullptr ? lilv_node_as_string (labelNode) : "");
+        }
+        lilv_nodes_free (presets);
+        std::sort (found.begin(), found.end());
+        return found;
+    }
+
+    static void setPortValue (const char* symbol, void* host, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& self = *static_cast<Host*> (host);
+        for (auto& port : self.ports)
+            if (port.symbol == symbol && port.kind == Port::Kind::controlIn && size == sizeof (float) && type == self.urids.map (LV2_ATOM__Float))
+                port.value = *static_cast<const float*> (value);
+    }
+
+    void restorePreset (const LV2_Feature* const* features)
+    {
+        for (const auto& [uri, label] : findPresets())
+        {
+            if (strcasecmp (label.c_str(), options.preset.c_str()) != 0)
+                continue;
+            const Node presetNode (world, uri.c_str());
+            auto* state = lilv_state_new_from_world (world, &map, presetNode);
+            if (state == nullptr)
+                throw Failure ("preset <" + uri + "> cannot be read");
+            lilv_state_restore (state, instance, setPortValue, this, 0, features);
+            lilv_state_free (state);
+            return;
+        }
+        throw Failure ("the plug-in has no preset labelled '" + options.preset + "' (see --presets)");
+    }
+
     size_t countPorts (Port::Kind kind) const
     {
         return (size_t) std::count_if (ports.begin(), ports.end(), [kind] (const Port& p)
@@ -433,6 +493,8 @@ private:
             else if (port.kind == Port::Kind::other)
                 lilv_instance_connect_port (instance, (uint32_t) i, nullptr);
         }
+        if (! options.preset.empty())
+            restorePreset (features);
         lilv_instance_activate (instance);
     }
 
@@ -532,6 +594,11 @@ int main (int argc, char** argv)
         if (options.list)
         {
             host.list();
+            return 0;
+        }
+        if (options.listPresets)
+        {
+            host.listPresets();
             return 0;
         }
         return host.render();

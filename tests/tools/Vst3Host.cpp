@@ -1,6 +1,7 @@
 // Loads the Delvox VST3 through JUCE's plug-in hosting, as a Linux or Windows host would, and checks
-// what a host sees: the description, the latency, audio through the plug-in and its bypass.
-//   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)>
+// what a host sees: the description, the latency, audio through the plug-in and its bypass; and,
+// given a folder of .vstpreset files, that each factory preset loads with the table's values.
+//   delvox_vst3_host <path of Delvox.vst3: the bundle folder (on Windows also the DLL inside it)> [PRESET-FOLDER]
 //   delvox_vst3_host --editor <path>: instead, the link with the plug-in's editor open in a window
 //       (needs a display; the drag of the drive uses xdotool): drive automation bounced offline
 //       sounds as without the editor, and the host hears of "POST-GAIN" only what the user does.
@@ -11,12 +12,14 @@
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
+#include "core/FactoryPresets.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <cstring>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -95,6 +98,92 @@ Run run (juce::AudioPluginInstance& plugin, float amplitude, int blocks, int& ph
     return result;
 }
 
+// The data of the chunk with the given ID in a .vstpreset file (empty when there is none): a
+// header ("VST3", version, class ID, list offset at byte 40), then a list of chunks with offsets.
+juce::MemoryBlock presetChunk (const juce::MemoryBlock& preset, const char* id)
+{
+    juce::MemoryInputStream in (preset, false);
+    if (! in.setPosition (40))
+        return {};
+    if (! in.setPosition (in.readInt64()))
+        return {};
+
+    char tag[4] {};
+    if (in.read (tag, 4) != 4 || std::memcmp (tag, "List", 4) != 0)
+        return {};
+
+    for (auto count = in.readInt(); count > 0 && ! in.isExhausted(); --count)
+    {
+        in.read (tag, 4);
+        const auto offset = in.readInt64(), size = in.readInt64();
+        if (std::memcmp (tag, id, 4) == 0 && offset >= 0 && size >= 0 && offset + size <= (juce::int64) preset.getSize())
+            return { preset.begin() + offset, (size_t) size };
+    }
+    return {};
+}
+
+// Through JUCE's hosting, as a host reads or loads a .vstpreset: what the plug-in writes as its
+// preset, and whether it took the given one.
+struct PresetAccess : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override
+    {
+        loaded = toLoad.isEmpty() || client.setPreset (toLoad);
+        written = client.getPreset();
+    }
+
+    juce::MemoryBlock toLoad, written;
+    bool loaded = false;
+};
+
+PresetAccess accessPreset (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& toLoad)
+{
+    PresetAccess access;
+    access.toLoad = toLoad;
+    plugin.getExtensions (access);
+    return access;
+}
+
+// Each preset of the table, from its .vstpreset file in the folder, loaded as a host loads it (JUCE's
+// setStateFromVSTPresetFile, now reached through the instance's extensions): the
+// parameters take the table's values, and the plug-in writes back the component state it was given.
+void checkPresets (juce::AudioPluginInstance& plugin, const juce::File& folder)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset");
+    check (files.size() == numFactoryPresets, juce::String (files.size()) + " .vstpreset files in " + folder.getFullPathName()
+                                                  + ", " + juce::String (numFactoryPresets) + " presets in the table");
+
+    for (const auto& preset : factoryPresets)
+    {
+        const auto file = folder.getChildFile (juce::String (preset.name) + ".vstpreset");
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+        {
+            check (false, "preset file " + file.getFullPathName() + " read");
+            continue;
+        }
+        const auto access = accessPreset (plugin, data);
+        check (access.loaded, juce::String (preset.name) + ": loaded");
+
+        const auto values = preset.values();
+        juce::StringArray wrong;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto& definition = parameterDefinitions[i];
+            const juce::NormalisableRange<float> range (definition.minimum, definition.maximum, definition.step, definition.skew);
+            auto* parameter = findParameter (plugin, definition.name);
+            if (parameter == nullptr || std::abs (parameter->getValue() - range.convertTo0to1 (values[i])) > 1.0e-5f)
+                wrong.add (juce::String (definition.id) + (parameter == nullptr ? "" : " " + parameter->getCurrentValueAsText()));
+        }
+        check (wrong.isEmpty(), juce::String (preset.name) + ": the table's values"
+                                    + (wrong.isEmpty() ? juce::String() : " (differ: " + wrong.joinIntoString (", ") + ")"));
+
+        const auto written = presetChunk (accessPreset (plugin, {}).written, "Comp");
+        check (! written.isEmpty() && written == presetChunk (data, "Comp"),
+               juce::String (preset.name) + ": the plug-in writes back the same component state");
+    }
+}
+
 // The plug-in in the bundle, checked as a host finds it; null when it cannot be loaded.
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats, const juce::File& bundle)
 {
@@ -121,7 +210,7 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
     return plugin;
 }
 
-int runChecks (const juce::File& bundle)
+int runChecks (const juce::File& bundle, const juce::File& presetFolder)
 {
     juce::AudioPluginFormatManager formats;
     auto plugin = load (formats, bundle);
@@ -210,6 +299,10 @@ int runChecks (const juce::File& bundle)
     check (loudest > 0.5f, "parameters set to NaN: the sine at its level (peak " + juce::String (loudest) + ")");
 
     plugin->releaseResources();
+
+    if (presetFolder != juce::File())
+        checkPresets (*plugin, presetFolder);
+
     return failures == 0 ? 0 : 1;
 }
 // What the host hears of "POST-GAIN" (index 1): gestures, and changes inside and outside them.
@@ -413,15 +506,16 @@ int runEditorChecks (const juce::File& bundle)
 int main (int argc, char** argv)
 {
     const bool editorChecks = argc == 3 && juce::String (argv[1]) == "--editor";
-    if (argc != 2 && ! editorChecks)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: delvox_vst3_host [--editor] <Delvox.vst3>" << std::endl;
+        std::cerr << "usage: delvox_vst3_host <Delvox.vst3> [PRESET-FOLDER] | --editor <Delvox.vst3>" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File bundle (juce::String (argv[argc - 1]));
-    const auto result = editorChecks ? runEditorChecks (bundle) : runChecks (bundle);
+    const juce::File bundle { juce::String (argv[editorChecks ? 2 : 1]) };
+    const auto result = editorChecks ? runEditorChecks (bundle)
+                                     : runChecks (bundle, argc == 3 ? juce::File (juce::String (argv[2])) : juce::File());
     std::cout << (result == 0 ? "vst3 host: all checks passed" : "vst3 host: FAILED") << std::endl;
     return result;
 }

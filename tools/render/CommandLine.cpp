@@ -1,6 +1,7 @@
 #include "tools/render/CommandLine.h"
 
 #include "tools/render/Error.h"
+#include "tools/render/Presets.h"
 
 namespace delvox::render
 {
@@ -137,6 +138,8 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
             options.parameters.push_back (parseParameterSetting (value()));
         else if (option == "-s" || option == "--state")
             options.stateToLoad = toFile (value());
+        else if (option == "--preset")
+            options.preset = value();
         else if (option == "--save-state")
             options.stateToSave = toFile (value());
         else if (option == "-b" || option == "--block")
@@ -155,6 +158,8 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
             options.force = true;
         else if (isFlag (nullptr, "--list-params"))
             options.listParameters = true;
+        else if (isFlag (nullptr, "--list-presets"))
+            options.listPresets = true;
         else if (isFlag (nullptr, "--report"))
             options.report = true;
         else if (isFlag ("-q", "--quiet"))
@@ -167,8 +172,10 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
             throw Error (usageError, "unknown option " + quoted (option) + " (see --help)");
     }
 
-    if (options.help || options.version || options.listParameters)
+    if (options.help || options.version || options.listParameters || options.listPresets)
         return options;
+
+    applyPreset (options);
 
     if (options.isBatch())
     {
@@ -208,7 +215,7 @@ juce::String usage()
     return R"(Usage: delvox-render [options] INPUT OUTPUT
        delvox-render [options] -o DIR INPUT...
        delvox-render [options] --save-state FILE
-       delvox-render --list-params | --help | --version
+       delvox-render --list-params | --list-presets | --help | --version
 
 Runs the Delvox saturation effect on an audio file, as a host with no editor open would.
 INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
@@ -229,6 +236,8 @@ Options:
                          POST-GAIN counts only with -p link=off
   -s, --state FILE       start from a state file saved by the application's
                          "Save current state..."; --param values override it
+      --preset NAME      start from a factory preset (any letter case; see
+                         --list-presets); --param values override it
       --save-state FILE  write the parameters used as such a state file
   -b, --block N          block size, 1 to 65536 (default 512)
       --raw              keep the latency: OUTPUT is delayed by it instead of aligned
@@ -244,6 +253,7 @@ Options:
                          number of cores)
   -f, --force            replace an existing OUTPUT or --save-state FILE
       --list-params      print each parameter's ID, name, range, unit, step and default
+      --list-presets     print each factory preset's name, description and values
       --report           print one JSON line on stdout: frames, sample rate, channels,
                          latency, audio and processing seconds, real-time factor,
                          peak in and out in dBFS, samples clipped, whether INPUT was

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace delvox::render
@@ -20,12 +21,14 @@ struct Options
     juce::String format; // with -o: the outputs' extension without the dot; empty keeps each INPUT's
     int jobs = 0;        // with -o: files rendered at once; 0 for the number of cores
     juce::File stateToLoad, stateToSave;
+    std::optional<juce::String> preset;       // a factory preset's name, as given
     std::vector<ParameterSetting> parameters; // in the order given; a later one wins
     int blockSize = 512;
     int bits = 0; // 0 for the output container's default
     bool raw = false;
     bool force = false;
     bool listParameters = false;
+    bool listPresets = false;
     bool report = false;
     bool quiet = false;
     bool help = false;

@@ -6,6 +6,7 @@
 #include "tools/render/Error.h"
 #include "tools/render/Files.h"
 #include "tools/render/Parameters.h"
+#include "tools/render/Presets.h"
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/StateFile.h"
@@ -42,6 +43,12 @@ int run (const juce::StringArray& arguments)
     if (options.help || options.version)
     {
         std::printf ("%s", options.help ? usage().toRawUTF8() : (versionLine() + "\n").toRawUTF8());
+        return success;
+    }
+
+    if (options.listPresets)
+    {
+        std::printf ("%s", describePresets().toRawUTF8());
         return success;
     }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "app/NoticeBar.h"
+
+namespace delvox
+{
+/** JUCE's standalone window with a notice bar under its title bar, for what the user must know
+    (see showNotice), a mute bar whose words fit its width, and a place that stays on the screen.
+*/
+class ApplicationWindow : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    ~ApplicationWindow() override;
+
+    /** Shows one sentence in the bar under the title, replacing what it showed; with
+        offerAudioSettings its button opens the audio settings. The window grows to hold it and
+        shrinks back when the user dismisses it.
+    */
+    void showNotice (const juce::String& sentence, bool offerAudioSettings = false);
+
+    /** Takes the notice back if it still shows this sentence. */
+    void withdrawNotice (const juce::String& sentence);
+
+    juce::String getNoticeText() const { return notice.getText(); }
+
+    /** Moves the window inside the usable area of its screen, title bar first where it is taller. */
+    void keepOnScreen();
+
+    /** Lowers the editor's zoom where the window at it would not fit the screen. */
+    void fitZoomToScreen();
+
+    /** Puts shorter words of our own in JUCE's mute bar, which cuts its own off at 100 %. Done
+        again for each new content; call it once after construction, which makes the first.
+    */
+    void fitMuteBarText();
+
+    juce::BorderSize<int> getContentComponentBorder() override;
+    void resized() override;
+    void childrenChanged() override;
+
+private:
+    int getNoticeHeight() const;
+    void layOutAgain();
+
+    NoticeBar notice;
+    bool noticeAdded = false;
+};
+} // namespace delvox
