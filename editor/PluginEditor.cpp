@@ -24,6 +24,20 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
 {
     setSize (286, 516);
 
+    // Each knob, its attachment and the parameter it shows; the read-outs follow the same rows.
+    const struct
+    {
+        juce::Slider& knob;
+        std::unique_ptr<SliderAttachment>& attachment;
+        const char* parameterId;
+    } knobs[] = {
+        { preGainSlider, preGainAttachment, ParameterIds::preGain },
+        { postGainSlider, postGainAttachment, ParameterIds::postGain },
+        { hiCutSlider, hiCutAttachment, ParameterIds::hiCut },
+        { lowCutSlider, lowCutAttachment, ParameterIds::lowCut },
+        { mixSlider, mixAttachment, ParameterIds::mix },
+    };
+
     background.setImage (embeddedImage (BinaryData::background_png, BinaryData::background_pngSize),
                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (background);
@@ -38,8 +52,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     // The dial turns 30 degrees per unit of drive, so the numeral under the index mark is the drive.
     preGainSlider.setRotaryParameters (0.0f, 11.0f * juce::MathConstants<float>::pi / 6.0f, true);
 
-    for (auto* slider : { &preGainSlider, &postGainSlider, &hiCutSlider, &lowCutSlider, &mixSlider })
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    for (const auto& k : knobs)
+        k.knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 
     // Listening before the attachments, so told of a change after they have written it: the
     // drive the processor reads is then known, and a "POST-GAIN" write precedes its notice.
@@ -47,20 +61,11 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     preGainSlider.addListener (this);
 
     auto& apvts = audioProcessor.apvts;
-    const std::pair<juce::Slider*, std::unique_ptr<SliderAttachment>*> bindings[] = {
-        { &preGainSlider, &preGainAttachment },
-        { &postGainSlider, &postGainAttachment },
-        { &hiCutSlider, &hiCutAttachment },
-        { &lowCutSlider, &lowCutAttachment },
-        { &mixSlider, &mixAttachment },
-    };
-    const char* ids[] = { ParameterIds::preGain, ParameterIds::postGain, ParameterIds::hiCut, ParameterIds::lowCut, ParameterIds::mix };
-    for (size_t i = 0; i < std::size (bindings); ++i)
+    for (const auto& k : knobs)
     {
-        auto* slider = bindings[i].first;
-        slider->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        *bindings[i].second = std::make_unique<SliderAttachment> (apvts, ids[i], *slider);
-        addAndMakeVisible (*slider);
+        k.knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        k.attachment = std::make_unique<SliderAttachment> (apvts, k.parameterId, k.knob);
+        addAndMakeVisible (k.knob);
     }
 
     addAndMakeVisible (linkButton);
@@ -84,15 +89,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     topSiteLink.setWantsKeyboardFocus (false);
     linkButton.setWantsKeyboardFocus (false);
 
-    const std::pair<juce::Slider*, const char*> readouts[] = {
-        { &preGainSlider, ParameterIds::preGain },
-        { &postGainSlider, ParameterIds::postGain },
-        { &hiCutSlider, ParameterIds::hiCut },
-        { &lowCutSlider, ParameterIds::lowCut },
-        { &mixSlider, ParameterIds::mix },
-    };
-    for (auto [knob, id] : readouts)
-        valueReadout.follow (*knob, id);
+    for (const auto& k : knobs)
+        valueReadout.follow (k.knob, k.parameterId);
     addChildComponent (valueReadout);
 
     zoom = std::make_unique<EditorZoom> (*this, background);

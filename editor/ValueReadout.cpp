@@ -4,29 +4,10 @@
 
 juce::String valueReadoutText (const juce::String& parameterId, double value)
 {
-    // Rounded first, and + 0.0 so that a value just under zero does not show as "-0.0".
-    auto fixed = [] (double v, int decimals)
-    {
-        const auto scale = std::pow (10.0, decimals);
-        return juce::String (std::round (v * scale) / scale + 0.0, decimals);
-    };
+    if (const auto* parameter = findParameterDefinition (parameterId.toStdString()))
+        return parameter->text (value);
 
-    if (parameterId == ParameterIds::preGain)
-        return fixed (value, 1);
-
-    if (parameterId == ParameterIds::postGain)
-        return fixed (value, 1) + " dB";
-
-    if (parameterId == ParameterIds::hiCut || parameterId == ParameterIds::lowCut)
-    {
-        const auto hz = std::round (value);
-        return hz < 1000.0 ? juce::String ((int) hz) + " Hz" : fixed (value / 1000.0, 1) + " kHz";
-    }
-
-    if (parameterId == ParameterIds::mix)
-        return juce::String (juce::roundToInt (value)) + " %";
-
-    return fixed (value, 2);
+    return ParameterText::fixed (value, 2);
 }
 
 ValueReadout::ValueReadout()

@@ -33,12 +33,8 @@ void setParameter (OrvanelDemoAudioProcessor& processor, const char* id, float v
 
 void setParameters (OrvanelDemoAudioProcessor& processor, const ParameterSnapshot& values)
 {
-    setParameter (processor, ParameterIds::preGain, values.drive);
-    setParameter (processor, ParameterIds::postGain, values.postGainDb);
-    setParameter (processor, ParameterIds::hiCut, values.hiCutHz);
-    setParameter (processor, ParameterIds::lowCut, values.lowCutHz);
-    setParameter (processor, ParameterIds::mix, values.mixPercent);
-    setParameter (processor, ParameterIds::link, values.link ? 1.0f : 0.0f);
+    for (const auto& parameter : parameterDefinitions)
+        setParameter (processor, parameter.id, values.get (parameter));
 }
 
 float getParameter (OrvanelDemoAudioProcessor& processor, const char* id)

@@ -23,18 +23,7 @@ bool isSwitch (const ParameterDefinition& definition) { return definition.kind =
 
 juce::String rangeText (const ParameterDefinition& definition) { return number (definition.minimum) + " to " + number (definition.maximum); }
 
-// The units the values are given in; the drive is a dial position without one.
-juce::String unitOf (const ParameterDefinition& definition)
-{
-    const juce::String id (definition.id);
-    if (id == ParameterIds::postGain)
-        return "dB";
-    if (id == ParameterIds::hiCut || id == ParameterIds::lowCut)
-        return "Hz";
-    if (id == ParameterIds::mix)
-        return "%";
-    return "-";
-}
+juce::String unitOf (const ParameterDefinition& definition) { return definition.unit != nullptr ? definition.unit : "-"; }
 
 juce::String rangeWithUnit (const ParameterDefinition& definition)
 {
@@ -120,7 +109,7 @@ juce::String describeParameters()
     for (const auto& definition : parameterDefinitions)
     {
         if (isSwitch (definition))
-            row (definition.id, definition.name, "off/on", "-", "-", definition.defaultValue >= 0.5f ? "on" : "off");
+            row (definition.id, definition.name, "off/on", "-", "-", definition.text (definition.defaultValue));
         else
             row (definition.id, definition.name, rangeText (definition), unitOf (definition), number (definition.step),
                  number (definition.defaultValue));
