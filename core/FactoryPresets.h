@@ -7,7 +7,7 @@
 
 // The factory presets: plain saved states, made from this table by the build (state files for the
 // application, .vstpreset files, the LV2 bundle's presets.ttl) and read by delvox-render --preset.
-// Plain C++ so that the test hosts, which compile their own JUCE, can read it too.
+// No processor code in it, so that the test hosts, which compile their own JUCE, can read it too.
 //
 // Levels were matched on pink noise at -18 dBFS RMS: with link off the output gain brings the
 // preset to the input's RMS (within 0.1 dB); with link on the link law sets it (within 1.6 dB

@@ -75,7 +75,7 @@ TEST (FactoryPresets, TableHasDistinctNamesAndLinkedOutputsOnTheLaw)
         // With link on, the output is where the editor puts it: the law's value on the 0.1 dB grid.
         if (preset.link)
         {
-            EXPECT_NEAR (preset.output, std::round (OrvanelDemoAudioProcessor::linkedPostGainDb (preset.drive) * 10.0f) / 10.0f, 1.0e-4f);
+            EXPECT_NEAR (preset.output, std::round (linkedPostGainDb (preset.drive) * 10.0f) / 10.0f, 1.0e-4f);
         }
     }
 
