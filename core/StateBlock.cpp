@@ -118,14 +118,15 @@ private:
         return refuse ("its XML has a declaration (<!" + juce::String (q, 1) + "...)");
     }
 
-    static bool isXmlChar (juce::int64 c) noexcept
+    // Any character but zero that UTF-8 can hold: JUCE's writer escapes control characters as
+    // character references, so those must load again; a zero would cut the text short.
+    static bool isWritableChar (juce::int64 c) noexcept
     {
-        return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
-            || (c >= 0x10000 && c <= 0x10ffff);
+        return c > 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
     }
 
     // The five predefined entities (in any letter case, as the parser reads them) and character
-    // references to characters XML allows; nothing that could refer to a declaration.
+    // references; nothing that could refer to a declaration.
     bool entity()
     {
         const auto start = p;
@@ -158,7 +159,7 @@ private:
                 code = code * (hex ? 16 : 10) + value;
             }
 
-            if (digits > 0 && *p == ';' && isXmlChar (code))
+            if (digits > 0 && *p == ';' && isWritableChar (code))
             {
                 ++p;
                 return true;
