@@ -21,6 +21,6 @@ rm -f "$build"/delvox_*.deb
 (cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
 package="$(ls "$build"/delvox_*.deb)"
 
-# Kept warnings and why: see "Debian package" in README.md.
+# Kept warnings and why: see docs/packaging.md.
 lintian --fail-on error --suppress-tags-from-file "$root/packaging/deb/lintian-kept" "$package"
 echo "$package"
