@@ -2,7 +2,7 @@
 # Cross-builds Delvox for 64-bit Windows with Debian's mingw-w64: Delvox.exe and the Delvox.vst3
 # bundle, in build-win/. What is missing is installed first by scripts/install-deps.sh --windows,
 # which also fetches the Debian sources of libpng and libjpeg-turbo that the build compiles.
-# Extra arguments are more targets to build (scripts/test-windows.sh names the test programs).
+# Extra arguments are more targets to build (tests/windows/run.sh names the test programs).
 # The factory presets are made by the main (Linux) build, which runs the program that writes them.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

@@ -2,7 +2,7 @@
 # Builds the Windows installer build-win/Delvox-1.0-win64-setup.exe, an x86-64 program: the
 # Windows cross build (scripts/build-windows.sh) and its delvox_installer target, which packs
 # Delvox.exe and the VST3 with NSIS (packaging/windows/delvox.nsi). Its last line is the
-# installer's SHA-256 and path (scripts/test-windows.sh tests that very file).
+# installer's SHA-256 and path (tests/windows/run.sh tests that very file).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 

@@ -21,6 +21,6 @@ if [ -z "${SKIP_SANITIZERS:-}" ]; then
     "$root/scripts/sanitizers.sh"
 fi
 
-[ -n "${SKIP_DEB:-}" ] || "$root/scripts/test-deb.sh"
+[ -n "${SKIP_DEB:-}" ] || "$root/tests/deb/run.sh"
 
-[ -n "${SKIP_WINDOWS:-}" ] || "$root/scripts/test-windows.sh"
+[ -n "${SKIP_WINDOWS:-}" ] || "$root/tests/windows/run.sh"

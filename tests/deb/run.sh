@@ -6,10 +6,10 @@
 # application starts under Xvfb (in its presets' folder) and ends cleanly, and apt-get purge leaves
 # none of its files behind.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/../../scripts/common.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "test-deb.sh: skipped, it installs a package into /usr: run it as root on a throw-away machine (CI does)"
+    echo "tests/deb/run.sh: skipped, it installs a package into /usr: run it as root on a throw-away machine (CI does)"
     exit 0
 fi
 
