@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/PluginProcessor.h"
+#include "harness/Host.h"
 
 namespace
 {
@@ -104,5 +105,32 @@ TEST (Parameters, ValuesSnapToTheirGridAndShowItsDecimals)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.asked));
         EXPECT_NEAR (processor.apvts.getRawParameterValue (row.id)->load(), row.expected, 1e-4f);
         EXPECT_EQ (parameter->getCurrentValueAsText(), row.text);
+    }
+}
+
+// A snapshot holds each parameter in a place of its own, and the harness sets every one of them.
+TEST (Parameters, EachHasItsOwnPlaceInTheSnapshot)
+{
+    for (const auto& moved : parameterDefinitions)
+    {
+        SCOPED_TRACE (moved.id);
+
+        ParameterSnapshot values;
+        for (const auto& parameter : parameterDefinitions)
+            values.set (parameter, parameter.defaultValue);
+
+        const float other = moved.defaultValue == moved.maximum ? moved.minimum : moved.maximum;
+        values.set (moved, other);
+
+        OrvanelDemoAudioProcessor processor;
+        delvox::harness::setParameters (processor, values);
+
+        for (const auto& parameter : parameterDefinitions)
+        {
+            SCOPED_TRACE (parameter.id);
+            const float expected = &parameter == &moved ? other : parameter.defaultValue;
+            EXPECT_EQ (values.get (parameter), expected);
+            EXPECT_EQ (delvox::harness::getParameter (processor, parameter.id), expected);
+        }
     }
 }
