@@ -69,7 +69,7 @@ public:
     std::atomic<bool> needsUpdate { false };
 
 private:
-    // The tests' one way into the engine (tests/support/ProcessorTestAccess.h).
+    // The one way in for the tests and benchmarks (tests/support/ProcessorTestAccess.h).
     friend struct ProcessorTestAccess;
 
     // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
