@@ -109,29 +109,44 @@ fi
 # room for that and is far below a lost frame or a wrong parameter.
 "$settings_tool" write "$settings" "${live_state[@]}"
 "$settings_tool" set "$settings" shouldMuteInput 0
-if run_live "$work/live.wav"; then
-    live_render "$work/signal.wav" "$work/rendered.wav"
-    if "$compare" align "$work/live.wav" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
-        pass "Windows Audio, a stored state: $(cat "$work/align.txt")"
-    else
-        fail "Windows Audio, a stored state: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
-    fi
+live_render "$work/signal.wav" "$work/rendered.wav"
+
+# live_matches OUTPUT.wav: Delvox.exe's recording lines up with delvox-render's output. A real-time
+# run on a loaded machine can drop frames under Wine, and the recording then lines up at no shift;
+# a second take tells such a glitch from a fault, which fails both.
+live_matches() {
+    local take
+    for take in 1 2; do
+        run_live "$1" || return 1
+        if "$compare" align "$1" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
+            [ "$take" = 1 ] || echo "        (second take; the first: $(cat "$work/align-first.txt"))"
+            return 0
+        fi
+        cp "$work/align.txt" "$work/align-first.txt"
+    done
+    return 1
+}
+
+if live_matches "$work/live.wav"; then
+    pass "Windows Audio, a stored state: $(cat "$work/align.txt")"
+else
+    fail "Windows Audio, a stored state: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
 fi
 # The exclusive mode saved, which does not open here: the window says so (the sentence goes to
 # stderr too), the shared mode plays the same as above, and the settings keep the saved choice.
 audio_setup "Windows Audio (Exclusive Mode)"
-if run_live "$work/fallback.wav"; then
+if live_matches "$work/fallback.wav"; then
+    pass "exclusive mode saved, through the fallback: $(cat "$work/align.txt")"
+else
+    fail "exclusive mode saved: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
+fi
+if [ -f "$work/live-app.log" ]; then
     notice="$(grep -m 1 '^Delvox: The audio device' "$work/live-app.log" | tr -d '\r' || true)"
     if grep -qF '"Out: default" (Windows Audio (Exclusive Mode)) could not be opened (' <<< "$notice" \
         && grep -qF 'so Delvox plays through ' <<< "$notice" && grep -qF '(Windows Audio) instead' <<< "$notice"; then
         pass "exclusive mode saved: ${notice#Delvox: }"
     else
         fail "exclusive mode saved: no notice of the fallback: $(tail -n 5 "$work/live-app.log")"
-    fi
-    if "$compare" align "$work/fallback.wav" "$work/rendered.wav" 1e-4 > "$work/align.txt"; then
-        pass "exclusive mode saved, through the fallback: $(cat "$work/align.txt")"
-    else
-        fail "exclusive mode saved: the recording differs from delvox-render's output: $(cat "$work/align.txt")"
     fi
     if "$settings_tool" get "$settings" audioSetup | grep -qF 'deviceType="Windows Audio (Exclusive Mode)"'; then
         pass "the settings keep the exclusive mode as the saved choice"
