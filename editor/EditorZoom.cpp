@@ -96,13 +96,14 @@ void EditorZoom::repaintWindow()
     // A window that grows may show only its old area painted until something else repaints it
     // (seen on X11 without a window manager); the whole window is painted now and once more
     // when the resize has gone through.
-    auto* window = editor.getTopLevelComponent();
-    window->repaint();
-    juce::Component::SafePointer<juce::Component> alive (window);
-    juce::Timer::callAfterDelay (100, [alive]
-                                 {
-        if (alive != nullptr)
-            alive->repaint(); });
+    editor.getTopLevelComponent()->repaint();
+    startTimer (100);
+}
+
+void EditorZoom::timerCallback()
+{
+    stopTimer();
+    editor.getTopLevelComponent()->repaint();
 }
 
 bool EditorZoom::fitsScreen (float zoomToTry) const

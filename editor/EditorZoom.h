@@ -15,7 +15,8 @@
     Once the editor sits in a window on the screen, the menu offers only the zooms at which that
     window fits the usable area of its screen; the others are shown disabled with the reason.
 */
-class EditorZoom : private juce::MouseListener
+class EditorZoom : private juce::MouseListener,
+                   private juce::Timer
 {
 public:
     static constexpr float zooms[] = { 1.0f, 1.5f, 2.0f };
@@ -62,6 +63,7 @@ private:
     void mouseDown (const juce::MouseEvent& e) override;
     void apply();
     void repaintWindow();
+    void timerCallback() override;
 
     juce::AudioProcessorEditor& editor;
     juce::Component& background;
