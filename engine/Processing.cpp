@@ -1,47 +1,12 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/CutFilters.h"
 #include "engine/InputGuard.h"
 
 #include <cstring>
 
 namespace
 {
-// juce::dsp::StateVariableTPTFilter keeps its states private and has no way to read them. An
-// explicit instantiation may name private members; this one hands out pointers to the two state
-// vectors, read only to see whether a filter has come to rest.
-template <typename Tag, typename Tag::Member member>
-struct MemberAccess
-{
-    friend typename Tag::Member memberOf (Tag) noexcept { return member; }
-};
-
-using Filter = juce::dsp::StateVariableTPTFilter<float>;
-
-struct FilterState1
-{
-    using Member = std::vector<float> Filter::*;
-    friend Member memberOf (FilterState1) noexcept;
-};
-
-struct FilterState2
-{
-    using Member = std::vector<float> Filter::*;
-    friend Member memberOf (FilterState2) noexcept;
-};
-
-template struct MemberAccess<FilterState1, &Filter::s1>;
-template struct MemberAccess<FilterState2, &Filter::s2>;
-
-bool isAtRest (const Filter& filter) noexcept
-{
-    for (const auto* state : { &(filter.*memberOf (FilterState1 {})), &(filter.*memberOf (FilterState2 {})) })
-        for (auto value : *state)
-            if (value != 0.0f)
-                return false;
-
-    return true;
-}
-
 // True when every sample is +0 (-0 and denormals can leave traces of their sign or size behind).
 bool isExactSilence (const juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -200,8 +165,8 @@ bool OrvanelDemoAudioProcessor::isPathSilent() const noexcept
         && ! processorChain.get<preGainIndex>().isSmoothing()
         && ! processorChain.get<postGainIndex>().isSmoothing()
         && processorChain.get<saturatorIndex>().isSilent()
-        && isAtRest (processorChain.get<hiCutIndex>())
-        && isAtRest (processorChain.get<lowCutIndex>());
+        && delvox::isAtRest (processorChain.get<hiCutIndex>())
+        && delvox::isAtRest (processorChain.get<lowCutIndex>());
 }
 
 void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept
@@ -212,7 +177,12 @@ void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> b
     dryBlock.copyFrom (block);
     dryWetMixer.pushDrySamples (dryBlock);
 
-    processorChain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // The chain in order; the two filters run together.
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    processorChain.get<preGainIndex>().process (context);
+    processorChain.get<saturatorIndex>().process (context);
+    processorChain.get<postGainIndex>().process (context);
+    delvox::processInSeries (processorChain.get<hiCutIndex>(), processorChain.get<lowCutIndex>(), block);
 
     dryWetMixer.mixWetSamples (block);
 }

@@ -1,22 +1,12 @@
 #include "engine/StereoOversampler.h"
 
 #include "engine/FastTanh.h"
+#include "engine/FourLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
-
-// SSE2 on every x86-64 target (and 32-bit x86 built for it); plain floats elsewhere. Both do the
-// same IEEE operations lane by lane, so they give the same results. This file is built without
-// floating-point contraction (see CMakeLists.txt), like JUCE's own loops on the x86-64 baseline.
-#if ! defined(DELVOX_OVERSAMPLER_SCALAR) \
-    && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
- #define DELVOX_OVERSAMPLER_SSE2 1
- #include <emmintrin.h>
-#else
- #define DELVOX_OVERSAMPLER_SSE2 0
-#endif
 
 // The AVX2 code is the SSE2 code compiled a second time for AVX2, in functions of their own that
 // run only where the processor has it; everything else in the program stays on the baseline.
@@ -30,111 +20,13 @@ namespace delvox
 {
 namespace
 {
+using namespace lanes;
+
 //==============================================================================
 // Four float lanes. Within a 2x stage the lanes are: direct path left, direct path right, delayed
 // path left, delayed path right. A pair of consecutive samples of an interleaved stereo stream,
 // (left t, right t, left t+1, right t+1), has the same layout: the direct path takes the even
 // sample, the delayed path the odd one.
-#if DELVOX_OVERSAMPLER_SSE2
-using Vec = __m128;
-
-inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
-inline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
-inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
-inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
-inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
-inline Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
-
-// (a0, a1, b0, b1)
-inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
-// (a2, a3, b2, b3)
-inline Vec highHalves (Vec a, Vec b) noexcept { return _mm_movehl_ps (b, a); }
-// (a0, a1, b2, b3)
-inline Vec lowThenHigh (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
-
-// (left, right, left, right)
-inline Vec frame (float left, float right) noexcept
-{
-    const auto pair = _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
-    return _mm_movelh_ps (pair, pair);
-}
-
-inline void storeFrame (float* left, float* right, Vec v) noexcept
-{
-    _mm_store_ss (left, v);
-    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
-}
-
-inline void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
-// (a0, a2, b0, b2)
-inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
-// (v0, v0, v1, v1) and (v2, v2, v3, v3)
-inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
-inline Vec duplicateHigh (Vec v) noexcept { return _mm_unpackhi_ps (v, v); }
-
-// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
-inline Vec snapToZero (Vec v) noexcept
-{
-    const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
-    return _mm_and_ps (v, keep);
-}
-#else
-struct Vec
-{
-    float lane[4];
-};
-
-template <typename Op>
-inline Vec lanewise (Vec a, Vec b, Op op) noexcept
-{
-    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
-}
-
-inline Vec load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-inline void store (float* p, Vec v) noexcept { std::copy (v.lane, v.lane + 4, p); }
-inline Vec add (Vec a, Vec b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y)
-                     { return x + y; });
-}
-inline Vec sub (Vec a, Vec b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y)
-                     { return x - y; });
-}
-inline Vec mul (Vec a, Vec b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y)
-                     { return x * y; });
-}
-inline Vec broadcast (float x) noexcept { return { { x, x, x, x } }; }
-inline Vec lowHalves (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
-inline Vec highHalves (Vec a, Vec b) noexcept { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
-inline Vec lowThenHigh (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
-inline Vec frame (float left, float right) noexcept { return { { left, right, left, right } }; }
-
-inline void storeFrame (float* left, float* right, Vec v) noexcept
-{
-    *left = v.lane[0];
-    *right = v.lane[1];
-}
-
-inline void storeFirst (float* p, Vec v) noexcept { *p = v.lane[0]; }
-inline Vec evenLanes (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[2], b.lane[0], b.lane[2] } }; }
-inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
-inline Vec duplicateHigh (Vec v) noexcept { return { { v.lane[2], v.lane[2], v.lane[3], v.lane[3] } }; }
-
-inline Vec snapToZero (Vec v) noexcept
-{
-    for (auto& x : v.lane)
-        if (! (x < -1.0e-8f || x > 1.0e-8f))
-            x = 0.0f;
-
-    return v;
-}
-#endif
-
-//==============================================================================
 // One 2x stage: a cascade of first-order allpass sections out = a * in + s, s = in - a * out, the
 // direct path's in lanes 0-1 and the delayed path's in lanes 2-3. When the delayed path has one
 // section fewer, the last vector's coefficient is 0 in lanes 2-3 and the delayed path's output is
@@ -460,21 +352,27 @@ struct Downsampler
     }
 };
 
-// Up, shaper and down per frame, the downsampling one frame behind the upsampling: the two are
-// independent dependency chains that the processor overlaps. Mono keeps its channel in both
-// channel lanes, so each lane does exactly what it does in stereo; the shaper sees each 16x sample
-// once.
+// Up, shaper and down per frame as a pipeline two frames deep: while frame i is upsampled, frame
+// i - 1 goes through the last down stage and frame i - 2 through the others. Each stage is a long
+// chain of dependent operations; written side by side, the up and down chains of one pass are
+// close enough in the instruction stream for the processor to overlap them. Mono keeps its
+// channel in both channel lanes, so each lane does exactly what it does in stereo; the shaper sees
+// each 16x sample once.
 template <bool mono, StereoOversampler::Shaper shaper>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
     Upsampler up (memory);
     Downsampler down (memory);
 
-    const auto front = [&] (size_t i, Vec* pairs) noexcept
+    Vec shaped[8]; // frame i - 1 at 16x, after the shaper
+    Vec x2[4];     // frame i - 2 at 4x, at the input of down stage 2
+
+    const auto upToLastStage = [&] (size_t i, Vec* x3) noexcept
+    { up.toLastStage (frame (left[i], mono ? left[i] : right[i]), x3); };
+
+    const auto lastUpStageAndShaper = [&] (const Vec* x3) noexcept
     {
-        Vec x3[8];
-        up.toLastStage (frame (left[i], mono ? left[i] : right[i]), x3);
-        up.lastStage (x3, pairs);
+        up.lastStage (x3, shaped);
 
         if constexpr (shaper == StereoOversampler::Shaper::tanh)
         {
@@ -483,10 +381,10 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 
             if constexpr (mono)
                 for (int k = 0; k < 4; ++k)
-                    store (values + 4 * k, evenLanes (pairs[2 * k], pairs[2 * k + 1]));
+                    store (values + 4 * k, evenLanes (shaped[2 * k], shaped[2 * k + 1]));
             else
                 for (int k = 0; k < 8; ++k)
-                    store (values + 4 * k, pairs[k]);
+                    store (values + 4 * k, shaped[k]);
 
             for (size_t k = 0; k < numValues; ++k)
                 values[k] = fastTanh (values[k]);
@@ -495,19 +393,17 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
                 for (int k = 0; k < 4; ++k)
                 {
                     const auto v = load (values + 4 * k);
-                    pairs[2 * k] = duplicateLow (v);
-                    pairs[2 * k + 1] = duplicateHigh (v);
+                    shaped[2 * k] = duplicateLow (v);
+                    shaped[2 * k + 1] = duplicateHigh (v);
                 }
             else
                 for (int k = 0; k < 8; ++k)
-                    pairs[k] = load (values + 4 * k);
+                    shaped[k] = load (values + 4 * k);
         }
     };
 
-    const auto back = [&] (const Vec* pairs, size_t i) noexcept
+    const auto downToFrame = [&] (size_t i) noexcept
     {
-        Vec x2[4];
-        down.lastStage (pairs, x2);
         const auto output = down.toFrame (x2);
 
         if constexpr (mono)
@@ -516,7 +412,45 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
             storeFrame (left + i, right + i, output);
     };
 
-    runSkewed<8> (numSamples, front, back);
+    // Pass i: up to stage 3 for frame i and down from stage 2 for frame i - 2 (the two are
+    // independent), then down stage 3 for frame i - 1 (it takes the shaped frame before this
+    // pass overwrites it) beside up stage 3 and the shaper for frame i.
+    const auto pass = [&] (size_t i, bool withUp, bool withLastDown, bool withOutput) noexcept
+    {
+        Vec x3[8];
+
+        if (withUp)
+            upToLastStage (i, x3);
+
+        if (withOutput)
+            downToFrame (i - 2);
+
+        if (withLastDown)
+            down.lastStage (shaped, x2);
+
+        if (withUp)
+            lastUpStageAndShaper (x3);
+    };
+
+    if (numSamples == 0)
+        return;
+
+    pass (0, true, false, false);
+
+    if (numSamples == 1)
+    {
+        pass (1, false, true, false);
+        pass (2, false, false, true);
+        return;
+    }
+
+    pass (1, true, true, false);
+
+    for (size_t i = 2; i < numSamples; ++i)
+        pass (i, true, true, true);
+
+    pass (numSamples, false, true, true);
+    pass (numSamples + 1, false, false, true);
 }
 
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t);

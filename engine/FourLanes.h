@@ -1,0 +1,150 @@
+#pragma once
+
+// Four float lanes for the engine's vector code: SSE2 on every x86-64 target (and 32-bit x86 built
+// for it), plain floats elsewhere. Both do the same IEEE operations lane by lane, so they give the
+// same results. Files that use these are built without floating-point contraction (see
+// CMakeLists.txt), like JUCE's own loops on the x86-64 baseline.
+#if ! defined(DELVOX_OVERSAMPLER_SCALAR) \
+    && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+ #define DELVOX_OVERSAMPLER_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define DELVOX_OVERSAMPLER_SSE2 0
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace delvox::lanes
+{
+#if DELVOX_OVERSAMPLER_SSE2
+using Vec = __m128;
+
+inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
+inline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
+inline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
+inline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
+inline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+inline Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
+
+// (a0, a1, b0, b1)
+inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
+// (a2, a3, b2, b3)
+inline Vec highHalves (Vec a, Vec b) noexcept { return _mm_movehl_ps (b, a); }
+// (a0, a1, b2, b3)
+inline Vec lowThenHigh (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
+
+// (left, right, left, right)
+inline Vec frame (float left, float right) noexcept
+{
+    const auto pair = _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
+    return _mm_movelh_ps (pair, pair);
+}
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    _mm_store_ss (left, v);
+    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+inline void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
+// (a0, a2, b0, b2)
+inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
+// (v0, v0, v1, v1) and (v2, v2, v3, v3)
+inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
+inline Vec duplicateHigh (Vec v) noexcept { return _mm_unpackhi_ps (v, v); }
+
+// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
+inline Vec bitAnd (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
+inline Vec bitOr (Vec a, Vec b) noexcept { return _mm_or_ps (a, b); }
+
+inline Vec snapToZero (Vec v) noexcept
+{
+    const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
+    return _mm_and_ps (v, keep);
+}
+#else
+struct Vec
+{
+    float lane[4];
+};
+
+template <typename Op>
+inline Vec lanewise (Vec a, Vec b, Op op) noexcept
+{
+    return { { op (a.lane[0], b.lane[0]), op (a.lane[1], b.lane[1]), op (a.lane[2], b.lane[2]), op (a.lane[3], b.lane[3]) } };
+}
+
+inline Vec load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+inline void store (float* p, Vec v) noexcept { std::copy (v.lane, v.lane + 4, p); }
+inline Vec add (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x + y; });
+}
+inline Vec sub (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x - y; });
+}
+inline Vec mul (Vec a, Vec b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y)
+                     { return x * y; });
+}
+inline Vec broadcast (float x) noexcept { return { { x, x, x, x } }; }
+inline Vec lowHalves (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
+inline Vec highHalves (Vec a, Vec b) noexcept { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
+inline Vec lowThenHigh (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
+inline Vec frame (float left, float right) noexcept { return { { left, right, left, right } }; }
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    *left = v.lane[0];
+    *right = v.lane[1];
+}
+
+inline void storeFirst (float* p, Vec v) noexcept { *p = v.lane[0]; }
+inline Vec evenLanes (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[2], b.lane[0], b.lane[2] } }; }
+inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
+inline Vec duplicateHigh (Vec v) noexcept { return { { v.lane[2], v.lane[2], v.lane[3], v.lane[3] } }; }
+
+template <typename Op>
+inline Vec bitwise (Vec a, Vec b, Op op) noexcept
+{
+    Vec result;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, a.lane + i, sizeof (x));
+        std::memcpy (&y, b.lane + i, sizeof (y));
+        const std::uint32_t z = op (x, y);
+        std::memcpy (result.lane + i, &z, sizeof (z));
+    }
+    return result;
+}
+
+inline Vec bitAnd (Vec a, Vec b) noexcept
+{
+    return bitwise (a, b, [] (std::uint32_t x, std::uint32_t y)
+                    { return x & y; });
+}
+
+inline Vec bitOr (Vec a, Vec b) noexcept
+{
+    return bitwise (a, b, [] (std::uint32_t x, std::uint32_t y)
+                    { return x | y; });
+}
+
+inline Vec snapToZero (Vec v) noexcept
+{
+    for (auto& x : v.lane)
+        if (! (x < -1.0e-8f || x > 1.0e-8f))
+            x = 0.0f;
+
+    return v;
+}
+#endif
+
+} // namespace delvox::lanes
