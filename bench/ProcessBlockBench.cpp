@@ -139,8 +139,8 @@ void stereoOversamplerStage (benchmark::State& state)
                                        delvox::StereoOversampler::Shaper::none); });
 }
 
-// Collects the CPU time per block of each benchmark (steadier than wall time on a shared machine)
-// and prints ns per frame and the ratios.
+// Collects the median CPU time per block of each benchmark over its repetitions (steadier than
+// wall time or a single run on a shared machine) and prints ns per frame and the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -188,14 +188,14 @@ private:
 };
 } // namespace
 
-BENCHMARK (processBlockLoud<2, 48000, false>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (processBlockLoud<2, 48000, true>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (processBlockLoud<1, 48000, false>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (processBlockLoud<2, 192000, false>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
-BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Unit (benchmark::kNanosecond)->MinTime (1.0);
+BENCHMARK (processBlockLoud<2, 48000, false>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 48000, true>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<1, 48000, false>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 192000, false>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 
 // How long the path takes to come to rest (every state exactly zero) after loud input, in
 // blocks of blockSize, at each rate.

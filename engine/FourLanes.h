@@ -49,13 +49,19 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
 }
 
 inline void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
-// (a0, a2, b0, b2)
-inline Vec evenLanes (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
-// (v0, v0, v1, v1) and (v2, v2, v3, v3)
+// (v0, v0, v1, v1)
 inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
-inline Vec duplicateHigh (Vec v) noexcept { return _mm_unpackhi_ps (v, v); }
 
 // JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
+// (a2, b2, a3, b3)
+inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_ps (a, b); }
+// Lane k in all four.
+template <int k>
+inline Vec broadcastLane (Vec v) noexcept
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (k, k, k, k));
+}
+
 inline Vec bitAnd (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
 inline Vec bitOr (Vec a, Vec b) noexcept { return _mm_or_ps (a, b); }
 
@@ -106,9 +112,14 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
 }
 
 inline void storeFirst (float* p, Vec v) noexcept { *p = v.lane[0]; }
-inline Vec evenLanes (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[2], b.lane[0], b.lane[2] } }; }
 inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
-inline Vec duplicateHigh (Vec v) noexcept { return { { v.lane[2], v.lane[2], v.lane[3], v.lane[3] } }; }
+
+inline Vec interleaveHigh (Vec a, Vec b) noexcept { return { { a.lane[2], b.lane[2], a.lane[3], b.lane[3] } }; }
+template <int k>
+inline Vec broadcastLane (Vec v) noexcept
+{
+    return broadcast (v.lane[k]);
+}
 
 template <typename Op>
 inline Vec bitwise (Vec a, Vec b, Op op) noexcept

@@ -355,10 +355,8 @@ struct Downsampler
 // Up, shaper and down per frame as a pipeline two frames deep: while frame i is upsampled, frame
 // i - 1 goes through the last down stage and frame i - 2 through the others. Each stage is a long
 // chain of dependent operations; written side by side, the up and down chains of one pass are
-// close enough in the instruction stream for the processor to overlap them. Mono keeps its
-// channel in both channel lanes, so each lane does exactly what it does in stereo; the shaper sees
-// each 16x sample once.
-template <bool mono, StereoOversampler::Shaper shaper>
+// close enough in the instruction stream for the processor to overlap them.
+template <StereoOversampler::Shaper shaper>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
     Upsampler up (memory);
@@ -368,7 +366,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
     Vec x2[4];     // frame i - 2 at 4x, at the input of down stage 2
 
     const auto upToLastStage = [&] (size_t i, Vec* x3) noexcept
-    { up.toLastStage (frame (left[i], mono ? left[i] : right[i]), x3); };
+    { up.toLastStage (frame (left[i], right[i]), x3); };
 
     const auto lastUpStageAndShaper = [&] (const Vec* x3) noexcept
     {
@@ -376,40 +374,22 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 
         if constexpr (shaper == StereoOversampler::Shaper::tanh)
         {
-            constexpr size_t numValues = mono ? 16 : 32;
-            alignas (16) float values[numValues];
+            alignas (16) float values[32];
 
-            if constexpr (mono)
-                for (int k = 0; k < 4; ++k)
-                    store (values + 4 * k, evenLanes (shaped[2 * k], shaped[2 * k + 1]));
-            else
-                for (int k = 0; k < 8; ++k)
-                    store (values + 4 * k, shaped[k]);
+            for (int k = 0; k < 8; ++k)
+                store (values + 4 * k, shaped[k]);
 
-            for (size_t k = 0; k < numValues; ++k)
-                values[k] = fastTanh (values[k]);
+            for (auto& value : values)
+                value = fastTanh (value);
 
-            if constexpr (mono)
-                for (int k = 0; k < 4; ++k)
-                {
-                    const auto v = load (values + 4 * k);
-                    shaped[2 * k] = duplicateLow (v);
-                    shaped[2 * k + 1] = duplicateHigh (v);
-                }
-            else
-                for (int k = 0; k < 8; ++k)
-                    shaped[k] = load (values + 4 * k);
+            for (int k = 0; k < 8; ++k)
+                shaped[k] = load (values + 4 * k);
         }
     };
 
     const auto downToFrame = [&] (size_t i) noexcept
     {
-        const auto output = down.toFrame (x2);
-
-        if constexpr (mono)
-            storeFirst (left + i, output);
-        else
-            storeFrame (left + i, right + i, output);
+        storeFrame (left + i, right + i, down.toFrame (x2));
     };
 
     // Pass i: up to stage 3 for frame i and down from stage 2 for frame i - 2 (the two are
@@ -453,13 +433,235 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
     pass (numSamples + 1, false, false, true);
 }
 
+//==============================================================================
+// Mono: one 2x stage's up filters (lanes 0-1: direct, delayed) and down filters (lanes 2-3)
+// in the same vectors. Each lane has its own number of sections; a lane with fewer than the
+// stage's vectors has coefficient 0 in the rest, and its output is taken after its last section.
+// Masked runs leave the states of the lanes that have no sample as they were.
+template <int numVectors, int shortVectors>
+struct PackedStage
+{
+    struct Output
+    {
+        Vec full, short_; // after all vectors (lanes that use them all), after shortVectors
+    };
+
+    Vec a[(size_t) numVectors], s[(size_t) numVectors];
+
+    PackedStage (const float* coefficients, const float* states) noexcept
+    {
+        for (int n = 0; n < numVectors; ++n)
+        {
+            a[n] = load (coefficients + 4 * n);
+            s[n] = load (states + 4 * n);
+        }
+    }
+
+    void saveSnapped (float* states) const noexcept
+    {
+        for (int n = 0; n < numVectors; ++n)
+            store (states + 4 * n, snapToZero (s[n]));
+    }
+
+    template <bool masked>
+    Output run (Vec in, Vec keep, Vec update) noexcept
+    {
+        Output result {};
+
+        for (int n = 0; n < numVectors; ++n)
+        {
+            const auto out = add (mul (a[n], in), s[n]);
+            const auto next = sub (in, mul (a[n], out));
+            s[n] = masked ? bitOr (bitAnd (s[n], keep), bitAnd (next, update)) : next;
+            in = out;
+
+            if (n == shortVectors - 1)
+                result.short_ = out;
+        }
+
+        result.full = in;
+        return result;
+    }
+};
+
+// Up: (direct, delayed) = (4, 3), (3, 2), (2, 2), (2, 2) sections; down: (3, 3), (2, 2), (2, 1),
+// (2, 1). Stages 0 and 1 take the up delayed lane and both down lanes after the short count,
+// stages 2 and 3 only the down delayed lane.
+constexpr int packedVectors[] = { 4, 3, 2, 2 };
+
+// The mono pipeline: in pass i, stage s upsamples frame i and downsamples frame i - lag (s). Each
+// stage's down input is what the stage above it left in the pass before; the last stage takes the
+// shaped frame of two passes before, so that the shaper's long chain runs beside the next pass
+// rather than in front of it. A call takes monoPipelineDepth passes more than it has frames; in
+// the first and last of them, the lanes without a frame keep their states.
+constexpr size_t lag (size_t stage) { return 5 - stage; }
+constexpr size_t monoPipelineDepth = lag (0);
+
+template <StereoOversampler::Shaper shaper>
+inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples) noexcept
+{
+    const auto* coefficients = memory.monoCoefficients.data();
+    auto* states = memory.upStates.data();
+
+    PackedStage<4, 3> stage0 (coefficients + vectorOffset (upSections, 0), states + vectorOffset (upSections, 0));
+    PackedStage<3, 2> stage1 (coefficients + vectorOffset (upSections, 1), states + vectorOffset (upSections, 1));
+    PackedStage<2, 1> stage2 (coefficients + vectorOffset (upSections, 2), states + vectorOffset (upSections, 2));
+    PackedStage<2, 1> stage3 (coefficients + vectorOffset (upSections, 3), states + vectorOffset (upSections, 3));
+
+    Vec delayed[4];
+    for (size_t n = 0; n < 4; ++n)
+        delayed[n] = load (memory.downDelays.data() + 4 * n);
+
+    const auto alpha = load (memory.thiranAlpha.data());
+    auto previousInput = load (memory.thiranInput.data());
+    auto previousOutput = load (memory.thiranOutput.data());
+    const auto half = broadcast (0.5f);
+
+    // Down outputs in lane 2, each stage's for the stage below it in the next pass; the shaped 16x
+    // frames as four vectors of four samples, [0] made in the pass before, [1] in this one.
+    Vec z1[2] {}, z2[4] {}, z3[8] {}, shaped[2][4] {};
+
+    alignas (16) static constexpr std::uint32_t laneMasks[4][4] = {
+        { 0, 0, 0, 0 },
+        { ~0u, ~0u, 0, 0 },
+        { 0, 0, ~0u, ~0u },
+        { ~0u, ~0u, ~0u, ~0u }
+    };
+    const auto mask = [] (bool upLanes, bool downLanes) noexcept
+    {
+        float bits[4];
+        std::memcpy (bits, laneMasks[(upLanes ? 1 : 0) + (downLanes ? 2 : 0)], sizeof (bits));
+        return load (bits);
+    };
+
+    // One down output: (the delayed output of the run before + this direct output) * 0.5, lane 2.
+    const auto downOutput = [&half] (Vec& delayedOut, Vec direct, Vec delayedNow, bool active) noexcept
+    {
+        const auto z = mul (add (broadcastLane<3> (delayedOut), direct), half);
+        if (active)
+            delayedOut = delayedNow;
+        return z;
+    };
+
+    const auto pass = [&] (auto masked, size_t i) noexcept
+    {
+        constexpr bool isMasked = decltype (masked)::value;
+        const bool up = ! isMasked || i < numSamples;
+        bool down[4];
+        for (size_t s = 0; s < 4; ++s)
+            down[s] = ! isMasked || (i >= lag (s) && i - lag (s) < numSamples);
+
+        Vec keep[4] {}, update[4] {};
+        if constexpr (isMasked)
+            for (size_t s = 0; s < 4; ++s)
+            {
+                keep[s] = mask (! up, ! down[s]);
+                update[s] = mask (up, down[s]);
+            }
+
+        // Stage 0: the host-rate sample up, a 2x pair down, and the Thiran delay.
+        const auto x = up ? samples[i] : 0.0f;
+        const auto r0 = stage0.template run<isMasked> (lowHalves (broadcast (x), interleaveHigh (z1[0], z1[1])), keep[0], update[0]);
+        const Vec u1[] = { duplicateLow (r0.full), broadcastLane<1> (r0.short_) };
+
+        if (down[0])
+        {
+            const auto y = downOutput (delayed[0], r0.short_, r0.short_, true);
+            const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
+            previousInput = y;
+            previousOutput = output;
+            storeFirst (samples + i - monoPipelineDepth, broadcastLane<2> (output));
+        }
+
+        // Stage 1: two runs.
+        Vec u2[4];
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto r = stage1.template run<isMasked> (lowHalves (u1[k], interleaveHigh (z2[2 * k], z2[2 * k + 1])), keep[1], update[1]);
+            u2[2 * k] = duplicateLow (r.full);
+            u2[2 * k + 1] = broadcastLane<1> (r.short_);
+            z1[k] = downOutput (delayed[1], r.short_, r.short_, down[1]);
+        }
+
+        // Stage 2: four runs.
+        Vec u3[8];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3[2 * k], z3[2 * k + 1])), keep[2], update[2]);
+            u3[2 * k] = duplicateLow (r.full);
+            u3[2 * k + 1] = broadcastLane<1> (r.full);
+            z2[k] = downOutput (delayed[2], r.full, r.short_, down[2]);
+        }
+
+        // Stage 3: eight runs; a shaped frame goes down two samples a run.
+        Vec pairs[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto downPair = k % 2 == 0 ? lowHalves (shaped[0][k / 2], shaped[0][k / 2]) : shaped[0][k / 2];
+            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[k], downPair), keep[3], update[3]);
+            pairs[k] = r.full;
+            z3[k] = downOutput (delayed[3], r.full, r.short_, down[3]);
+        }
+
+        for (int k = 0; k < 4; ++k)
+        {
+            shaped[0][k] = shaped[1][k];
+            shaped[1][k] = lowHalves (pairs[2 * k], pairs[2 * k + 1]);
+        }
+
+        if constexpr (shaper == StereoOversampler::Shaper::tanh)
+        {
+            alignas (16) float values[16];
+
+            for (int k = 0; k < 4; ++k)
+                store (values + 4 * k, shaped[1][k]);
+
+            for (auto& value : values)
+                value = fastTanh (value);
+
+            for (int k = 0; k < 4; ++k)
+                shaped[1][k] = load (values + 4 * k);
+        }
+    };
+
+    for (size_t i = 0; i < numSamples + monoPipelineDepth; ++i)
+    {
+        if (i >= monoPipelineDepth && i < numSamples)
+            pass (std::false_type {}, i);
+        else
+            pass (std::true_type {}, i);
+    }
+
+    // JUCE snaps the allpass states after each call; not the delayed-path outputs or the Thiran
+    // delay.
+    stage0.saveSnapped (states + vectorOffset (upSections, 0));
+    stage1.saveSnapped (states + vectorOffset (upSections, 1));
+    stage2.saveSnapped (states + vectorOffset (upSections, 2));
+    stage3.saveSnapped (states + vectorOffset (upSections, 3));
+
+    for (size_t n = 0; n < 4; ++n)
+        store (memory.downDelays.data() + 4 * n, delayed[n]);
+
+    store (memory.thiranInput.data(), previousInput);
+    store (memory.thiranOutput.data(), previousOutput);
+}
+
+template <bool mono, StereoOversampler::Shaper shaper>
+inline void processLayout (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+{
+    if constexpr (mono)
+        processMonoFrames<shaper> (memory, left, numSamples);
+    else
+        processFrames<shaper> (memory, left, right, numSamples);
+}
+
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t);
 
 // SSE2, or plain floats where SSE2 is not built.
 template <bool mono, StereoOversampler::Shaper shaper>
 void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
-    processFrames<mono, shaper> (memory, left, right, numSamples);
+    processLayout<mono, shaper> (memory, left, right, numSamples);
 }
 
 #if DELVOX_OVERSAMPLER_AVX2
@@ -469,7 +671,7 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
 template <bool mono, StereoOversampler::Shaper shaper>
 __attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
-    processFrames<mono, shaper> (memory, left, right, numSamples);
+    processLayout<mono, shaper> (memory, left, right, numSamples);
 }
 #endif
 
@@ -559,6 +761,16 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
         {
             jassertfalse; // JUCE's design has changed: the unrolled stages no longer match it
             return false;
+        }
+
+        // Mono: the up and down coefficients of the stage side by side.
+        for (size_t v = 0; v < (size_t) packedVectors[n]; ++v)
+        {
+            const auto* upVector = memory.upCoefficients.data() + vectorOffset (upSections, n) + 4 * v;
+            const auto downVectors = (size_t) (downSections[n] - downSections[n] / 2);
+            const auto* downVector = memory.downCoefficients.data() + vectorOffset (downSections, n) + 4 * v;
+            const float lanes[] = { upVector[0], upVector[2], v < downVectors ? downVector[0] : 0.0f, v < downVectors ? downVector[2] : 0.0f };
+            std::copy (lanes, lanes + 4, memory.monoCoefficients.data() + vectorOffset (upSections, n) + 4 * v);
         }
 
         auto stageLatency = getPhaseDelay (up);

@@ -17,6 +17,11 @@ struct OversamplerMemory
     static constexpr size_t numDownVectors = 3 + 2 + 2 + 2;
 
     alignas (16) std::array<float, 4 * numUpVectors> upCoefficients {}, upStates {};
+
+    // Mono: each stage's up and down filters in one vector, lanes up direct, up delayed, down
+    // direct, down delayed; the states in upStates, the delayed-path outputs in downDelays, the
+    // Thiran delay in lane 2.
+    alignas (16) std::array<float, 4 * numUpVectors> monoCoefficients {};
     alignas (16) std::array<float, 4 * numDownVectors> downCoefficients {}, downStates {};
 
     // The last delayed-path output of each down stage; the Thiran delay's previous input and output.
@@ -30,9 +35,9 @@ struct OversamplerMemory
 // channel and polyphase path does JUCE's operations in JUCE's order, allpass states are snapped to
 // zero after every call as JUCE does, and the same Thiran fractional delay follows. Faster because
 // the two channels and the two polyphase paths of a 2x stage share one four-lane vector and all
-// four stages run per host-rate frame with their state in registers. Mono puts its one channel in
-// both channel lanes; it gains its speed from running the upsampling of one frame alongside the
-// downsampling of the frame before it. Latency: 6 samples.
+// four stages run per host-rate frame with their state in registers. Mono runs the up and the
+// down filters of a 2x stage in one vector, the downsampling of each stage a few frames behind its
+// upsampling. Latency: 6 samples.
 class StereoOversampler
 {
 public:
