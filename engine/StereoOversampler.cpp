@@ -489,12 +489,13 @@ struct PackedStage
 // stages 2 and 3 only the down delayed lane.
 constexpr int packedVectors[] = { 4, 3, 2, 2 };
 
-// The mono pipeline: in pass i, stage s upsamples frame i and downsamples frame i - lag (s). Each
-// stage's down input is what the stage above it left in the pass before; the last stage takes the
-// shaped frame of two passes before, so that the shaper's long chain runs beside the next pass
-// rather than in front of it. A call takes monoPipelineDepth passes more than it has frames; in
-// the first and last of them, the lanes without a frame keep their states.
-constexpr size_t lag (size_t stage) { return 5 - stage; }
+// The mono pipeline. In pass i, stages 0 to 2 upsample frame i and stage 3 frame i - 1; stage s
+// downsamples frame i - lag (s). Every input a stage takes was made in an earlier pass, so the
+// runs of stage 3 are written between those of stages 0 to 2, and the processor overlaps their
+// long chains of dependent operations; the shaper's chain runs beside the next pass. A call takes
+// monoPipelineDepth passes more than it has frames; in the first and last of them, the lanes
+// without a frame keep their states.
+constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
 
 template <StereoOversampler::Shaper shaper>
@@ -517,9 +518,10 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     auto previousOutput = load (memory.thiranOutput.data());
     const auto half = broadcast (0.5f);
 
-    // Down outputs in lane 2, each stage's for the stage below it in the next pass; the shaped 16x
-    // frames as four vectors of four samples, [0] made in the pass before, [1] in this one.
-    Vec z1[2] {}, z2[4] {}, z3[8] {}, shaped[2][4] {};
+    // Down outputs in lane 2, each stage's for the stage below it in the next pass; stage 3's up
+    // inputs; the shaped 16x frames as four vectors of four samples, [0] made in the pass before,
+    // [1] in this one.
+    Vec z1[2] {}, z2[4] {}, z3[8] {}, u3[8] {}, shaped[2][4] {};
 
     alignas (16) static constexpr std::uint32_t laneMasks[4][4] = {
         { 0, 0, 0, 0 },
@@ -546,21 +548,39 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     const auto pass = [&] (auto masked, size_t i) noexcept
     {
         constexpr bool isMasked = decltype (masked)::value;
-        const bool up = ! isMasked || i < numSamples;
-        bool down[4];
+        bool up[4], down[4];
         for (size_t s = 0; s < 4; ++s)
+        {
+            const size_t upLag = s == 3 ? 1 : 0;
+            up[s] = ! isMasked || (i >= upLag && i - upLag < numSamples);
             down[s] = ! isMasked || (i >= lag (s) && i - lag (s) < numSamples);
+        }
 
         Vec keep[4] {}, update[4] {};
         if constexpr (isMasked)
             for (size_t s = 0; s < 4; ++s)
             {
-                keep[s] = mask (! up, ! down[s]);
-                update[s] = mask (up, down[s]);
+                keep[s] = mask (! up[s], ! down[s]);
+                update[s] = mask (up[s], down[s]);
             }
 
+        // Stage 2 reads what stage 3 made in the pass before.
+        Vec z3Before[8];
+        for (int k = 0; k < 8; ++k)
+            z3Before[k] = z3[k];
+
+        // Stage 3, run k: frame i - 1 up, two samples of a shaped frame down.
+        Vec pairs[8];
+        const auto runStage3 = [&] (int k) noexcept
+        {
+            const auto downPair = k % 2 == 0 ? lowHalves (shaped[0][k / 2], shaped[0][k / 2]) : shaped[0][k / 2];
+            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[k], downPair), keep[3], update[3]);
+            pairs[k] = r.full;
+            z3[k] = downOutput (delayed[3], r.full, r.short_, down[3]);
+        };
+
         // Stage 0: the host-rate sample up, a 2x pair down, and the Thiran delay.
-        const auto x = up ? samples[i] : 0.0f;
+        const auto x = up[0] ? samples[i] : 0.0f;
         const auto r0 = stage0.template run<isMasked> (lowHalves (broadcast (x), interleaveHigh (z1[0], z1[1])), keep[0], update[0]);
         const Vec u1[] = { duplicateLow (r0.full), broadcastLane<1> (r0.short_) };
 
@@ -573,35 +593,34 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
             storeFirst (samples + i - monoPipelineDepth, broadcastLane<2> (output));
         }
 
-        // Stage 1: two runs.
+        // Stage 1, two runs, between stage 3's first three.
         Vec u2[4];
+        runStage3 (0);
         for (int k = 0; k < 2; ++k)
         {
             const auto r = stage1.template run<isMasked> (lowHalves (u1[k], interleaveHigh (z2[2 * k], z2[2 * k + 1])), keep[1], update[1]);
             u2[2 * k] = duplicateLow (r.full);
             u2[2 * k + 1] = broadcastLane<1> (r.short_);
             z1[k] = downOutput (delayed[1], r.short_, r.short_, down[1]);
+            runStage3 (k + 1);
         }
 
-        // Stage 2: four runs.
-        Vec u3[8];
+        // Stage 2, four runs, between the rest; its outputs are stage 3's up inputs in the next
+        // pass.
+        Vec u3Next[8];
         for (int k = 0; k < 4; ++k)
         {
-            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3[2 * k], z3[2 * k + 1])), keep[2], update[2]);
-            u3[2 * k] = duplicateLow (r.full);
-            u3[2 * k + 1] = broadcastLane<1> (r.full);
+            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3Before[2 * k], z3Before[2 * k + 1])), keep[2], update[2]);
+            u3Next[2 * k] = duplicateLow (r.full);
+            u3Next[2 * k + 1] = broadcastLane<1> (r.full);
             z2[k] = downOutput (delayed[2], r.full, r.short_, down[2]);
+            runStage3 (k + 3);
         }
 
-        // Stage 3: eight runs; a shaped frame goes down two samples a run.
-        Vec pairs[8];
+        runStage3 (7);
+
         for (int k = 0; k < 8; ++k)
-        {
-            const auto downPair = k % 2 == 0 ? lowHalves (shaped[0][k / 2], shaped[0][k / 2]) : shaped[0][k / 2];
-            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[k], downPair), keep[3], update[3]);
-            pairs[k] = r.full;
-            z3[k] = downOutput (delayed[3], r.full, r.short_, down[3]);
-        }
+            u3[k] = u3Next[k];
 
         for (int k = 0; k < 4; ++k)
         {
