@@ -163,8 +163,10 @@ void processPair (Filter& first, Filter& second, float* a, float* b, size_t ia, 
 
 void processInSeries (Filter& first, Filter& second, const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const auto numChannels = block.getNumChannels();
-    jassert (numChannels <= member<StateS1> (first).size() && numChannels <= member<StateS1> (second).size());
+    // Channels the filters have no states for are left as they are.
+    jassert (block.getNumChannels() <= member<StateS1> (first).size() && block.getNumChannels() <= member<StateS1> (second).size());
+    const auto numChannels = std::min ({ block.getNumChannels(), member<StateS1> (first).size(), member<StateS1> (second).size(),
+                                         member<StateS2> (first).size(), member<StateS2> (second).size() });
 
     for (size_t channel = 0; channel < numChannels; channel += 2)
     {

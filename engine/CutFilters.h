@@ -9,8 +9,9 @@ namespace delvox
 // juce::dsp::StateVariableTPTFilter<float>::process would, sample for sample: each lane does
 // JUCE's operations in JUCE's order on JUCE's own coefficients and states, and the states are
 // snapped to zero after the block as JUCE does. Faster because both filters and two channels share
-// one four-lane vector, the second filter one sample behind the first. Any number of channels
-// (up to the filters' prepared count), any number of samples; each filter keeps its own type.
+// one four-lane vector, the second filter one sample behind the first. Any number of channels up
+// to the filters' prepared count (any beyond it pass unchanged), any number of samples; each filter
+// keeps its own type.
 void processInSeries (juce::dsp::StateVariableTPTFilter<float>& first,
                       juce::dsp::StateVariableTPTFilter<float>& second,
                       const juce::dsp::AudioBlock<float>& block) noexcept;
