@@ -3,6 +3,10 @@
 // measured in the same run; the figures printed at the end are ratios between them.
 #include <benchmark/benchmark.h>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -211,11 +215,36 @@ void printTimesToRest()
     }
 }
 
+// Every benchmark on the same processor, so that the ratios compare like with like: on a virtual
+// machine two processors can differ by a third in speed, and by different amounts for different
+// code. Run under taskset to choose one.
+void stayOnThisProcessor()
+{
+#if defined(__linux__)
+    const auto cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    CPU_SET ((size_t) cpu, &set);
+    if (sched_setaffinity (0, sizeof (set), &set) == 0)
+        std::printf ("Running on processor %d only\n", cpu);
+#endif
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    stayOnThisProcessor();
     printTimesToRest();
-    benchmark::Initialize (&argc, argv);
+    // The repetitions of all benchmarks in a random order rather than each benchmark's in a row,
+    // so that a slower spell of a shared machine falls on all of them alike.
+    std::vector<char*> arguments (argv, argv + argc);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert (arguments.begin() + 1, interleaving);
+    auto numArguments = (int) arguments.size();
+    benchmark::Initialize (&numArguments, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

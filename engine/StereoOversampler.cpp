@@ -326,9 +326,12 @@ struct Downsampler
         for (int k = 0; k < 2; ++k)
             x1[k] = downsampleBy2 (stages.stage2, delayed[2], x2[2 * k], x2[2 * k + 1]);
 
-        const auto x0 = downsampleBy2 (stages.stage1, delayed[1], x1[0], x1[1]);
+        return lastStages (downsampleBy2 (stages.stage1, delayed[1], x1[0], x1[1]));
+    }
 
-        // The last stage takes one pair per frame.
+    // Stage 0, which takes one pair per frame, and the Thiran delay.
+    Vec lastStages (Vec x0) noexcept
+    {
         const auto last = stages.stage0.run (x0);
         const auto y = mul (add (highHalves (delayed[0], delayed[0]), last.direct), broadcast (0.5f));
         delayed[0] = last.delayed;
@@ -352,85 +355,102 @@ struct Downsampler
     }
 };
 
-// Up, shaper and down per frame as a pipeline two frames deep: while frame i is upsampled, frame
-// i - 1 goes through the last down stage and frame i - 2 through the others. Each stage is a long
-// chain of dependent operations; written side by side, the up and down chains of one pass are
-// close enough in the instruction stream for the processor to overlap them.
+// Up, shaper and down per frame as a pipeline. In pass i, up stages 0 to 2 take frame i and up
+// stage 3 and the shaper frame i - 1; down stage 3 takes frame i - 2, the other down stages frame
+// i - 3. Every input a stage takes was made in an earlier pass, so the runs of the up and the
+// down stages are written alternately, and the processor overlaps their long chains of dependent
+// operations.
 template <StereoOversampler::Shaper shaper>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
 {
     Upsampler up (memory);
     Downsampler down (memory);
+    auto& upStages = up.stages;
+    auto& downStages = down.stages;
 
-    Vec shaped[8]; // frame i - 1 at 16x, after the shaper
-    Vec x2[4];     // frame i - 2 at 4x, at the input of down stage 2
+    Vec x3[8] {};     // inputs of up stage 3, frame i - 1
+    Vec x2[4] {};     // inputs of down stage 2, frame i - 3
+    Vec shaped[8] {}; // the 16x frame after the shaper, frame i - 2 until up stage 3 replaces it
 
-    const auto upToLastStage = [&] (size_t i, Vec* x3) noexcept
-    { up.toLastStage (frame (left[i], right[i]), x3); };
-
-    const auto lastUpStageAndShaper = [&] (const Vec* x3) noexcept
+    const auto pass = [&] (size_t i, bool withUp, bool withLastUp, bool withLastDown, bool withOutput) noexcept
     {
-        up.lastStage (x3, shaped);
+        // Up stages 0 to 2 for frame i beside down stages 2 to 0 for frame i - 3.
+        Vec x1[2], x2Up[4], x3Next[8], x1Down[2];
+
+        if (withUp)
+            upsampleBy2 (upStages.stage0, frame (left[i], right[i]), x1[0], x1[1]);
+
+        if (withOutput)
+            x1Down[0] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[0], x2[1]);
+
+        if (withUp)
+            upsampleBy2 (upStages.stage1, x1[0], x2Up[0], x2Up[1]);
+
+        if (withOutput)
+            x1Down[1] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[2], x2[3]);
+
+        if (withUp)
+            upsampleBy2 (upStages.stage1, x1[1], x2Up[2], x2Up[3]);
+
+        if (withOutput)
+            storeFrame (left + i - 3, right + i - 3, down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])));
+
+        if (withUp)
+            for (int k = 0; k < 4; ++k)
+                upsampleBy2 (upStages.stage2, x2Up[k], x3Next[2 * k], x3Next[2 * k + 1]);
+
+        // Up stage 3 for frame i - 1 beside down stage 3 for frame i - 2.
+        Vec pairs[8] {};
+        for (int k = 0; k < 4; ++k)
+        {
+            if (withLastUp)
+            {
+                pairs[2 * k] = upStages.stage3.runToPair (x3[2 * k]);
+                pairs[2 * k + 1] = upStages.stage3.runToPair (x3[2 * k + 1]);
+            }
+
+            if (withLastDown)
+                x2[k] = downsampleBy2 (downStages.stage3, down.delayed[3], shaped[2 * k], shaped[2 * k + 1]);
+        }
+
+        for (int k = 0; k < 8; ++k)
+        {
+            x3[k] = x3Next[k];
+            shaped[k] = pairs[k];
+        }
 
         if constexpr (shaper == StereoOversampler::Shaper::tanh)
         {
-            alignas (16) float values[32];
+            if (withLastUp)
+            {
+                alignas (16) float values[32];
 
-            for (int k = 0; k < 8; ++k)
-                store (values + 4 * k, shaped[k]);
+                for (int k = 0; k < 8; ++k)
+                    store (values + 4 * k, shaped[k]);
 
-            for (auto& value : values)
-                value = fastTanh (value);
+                for (auto& value : values)
+                    value = fastTanh (value);
 
-            for (int k = 0; k < 8; ++k)
-                shaped[k] = load (values + 4 * k);
+                for (int k = 0; k < 8; ++k)
+                    shaped[k] = load (values + 4 * k);
+            }
         }
     };
 
-    const auto downToFrame = [&] (size_t i) noexcept
-    {
-        storeFrame (left + i, right + i, down.toFrame (x2));
-    };
+    constexpr size_t depth = 3;
+    const auto within = [numSamples] (size_t i, size_t lag) noexcept
+    { return i >= lag && i - lag < numSamples; };
+    const auto edgePass = [&] (size_t i) noexcept
+    { pass (i, within (i, 0), within (i, 1), within (i, 2), within (i, 3)); };
 
-    // Pass i: up to stage 3 for frame i and down from stage 2 for frame i - 2 (the two are
-    // independent), then down stage 3 for frame i - 1 (it takes the shaped frame before this
-    // pass overwrites it) beside up stage 3 and the shaper for frame i.
-    const auto pass = [&] (size_t i, bool withUp, bool withLastDown, bool withOutput) noexcept
-    {
-        Vec x3[8];
+    for (size_t i = 0; i < std::min (depth, numSamples); ++i)
+        edgePass (i);
 
-        if (withUp)
-            upToLastStage (i, x3);
+    for (size_t i = depth; i < numSamples; ++i)
+        pass (i, true, true, true, true);
 
-        if (withOutput)
-            downToFrame (i - 2);
-
-        if (withLastDown)
-            down.lastStage (shaped, x2);
-
-        if (withUp)
-            lastUpStageAndShaper (x3);
-    };
-
-    if (numSamples == 0)
-        return;
-
-    pass (0, true, false, false);
-
-    if (numSamples == 1)
-    {
-        pass (1, false, true, false);
-        pass (2, false, false, true);
-        return;
-    }
-
-    pass (1, true, true, false);
-
-    for (size_t i = 2; i < numSamples; ++i)
-        pass (i, true, true, true);
-
-    pass (numSamples, false, true, true);
-    pass (numSamples + 1, false, false, true);
+    for (size_t i = numSamples; i < numSamples + depth; ++i)
+        edgePass (i);
 }
 
 //==============================================================================
