@@ -10,9 +10,9 @@ namespace delvox
 // The filters' coefficients and states in the lanes the vector code works on.
 struct OversamplerMemory
 {
-    // Four lanes per vector: left and right of the direct path, left and right of the delayed
-    // path (mono: the one channel in both). One vector per allpass section of the direct path (the
-    // delayed path has as many or one fewer), for the 2x stages from the host rate up.
+    // Stereo: four lanes per vector, left and right of the direct path, left and right of the
+    // delayed path. One vector per allpass section of the direct path (the delayed path has as
+    // many or one fewer), for the 2x stages from the host rate up.
     static constexpr size_t numUpVectors = 4 + 3 + 2 + 2;
     static constexpr size_t numDownVectors = 3 + 2 + 2 + 2;
 
