@@ -61,14 +61,20 @@ struct Stage
             store (states + 4 * n, snapToZero (s[n]));
     }
 
-    Output run (Vec in) noexcept
+    Output run (Vec in) noexcept { return run<false> (in, in, in); }
+
+    // As run, but in the lanes set in keep (update is its complement) the states stay as they
+    // were: mono's lanes that have no frame in a pass.
+    template <bool masked>
+    Output run (Vec in, Vec keep, Vec update) noexcept
     {
         Output result {};
 
         for (size_t n = 0; n < numVectors; ++n)
         {
             const auto out = add (mul (a[n], in), s[n]);
-            s[n] = sub (in, mul (a[n], out));
+            const auto next = sub (in, mul (a[n], out));
+            s[n] = masked ? bitOr (bitAnd (s[n], keep), bitAnd (next, update)) : next;
             in = out;
 
             if (n == lastDelayedVector)
@@ -454,60 +460,15 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 }
 
 //==============================================================================
-// Mono: one 2x stage's up filters (lanes 0-1: direct, delayed) and down filters (lanes 2-3)
-// in the same vectors. Each lane has its own number of sections; a lane with fewer than the
-// stage's vectors has coefficient 0 in the rest, and its output is taken after its last section.
-// Masked runs leave the states of the lanes that have no sample as they were.
-template <int numVectors, int shortVectors>
-struct PackedStage
-{
-    struct Output
-    {
-        Vec full, short_; // after all vectors (lanes that use them all), after shortVectors
-    };
-
-    Vec a[(size_t) numVectors], s[(size_t) numVectors];
-
-    PackedStage (const float* coefficients, const float* states) noexcept
-    {
-        for (int n = 0; n < numVectors; ++n)
-        {
-            a[n] = load (coefficients + 4 * n);
-            s[n] = load (states + 4 * n);
-        }
-    }
-
-    void saveSnapped (float* states) const noexcept
-    {
-        for (int n = 0; n < numVectors; ++n)
-            store (states + 4 * n, snapToZero (s[n]));
-    }
-
-    template <bool masked>
-    Output run (Vec in, Vec keep, Vec update) noexcept
-    {
-        Output result {};
-
-        for (int n = 0; n < numVectors; ++n)
-        {
-            const auto out = add (mul (a[n], in), s[n]);
-            const auto next = sub (in, mul (a[n], out));
-            s[n] = masked ? bitOr (bitAnd (s[n], keep), bitAnd (next, update)) : next;
-            in = out;
-
-            if (n == shortVectors - 1)
-                result.short_ = out;
-        }
-
-        result.full = in;
-        return result;
-    }
-};
-
+// Mono runs a Stage with one 2x stage's up filters (lanes 0-1: direct, delayed) and down filters
+// (lanes 2-3) in the same vectors. Each lane has its own number of sections; a lane with fewer
+// than the stage's vectors has coefficient 0 in the rest, and its output is taken after its last
+// section: Output::direct after all vectors, Output::delayed after the stage's shorter count.
 // Up: (direct, delayed) = (4, 3), (3, 2), (2, 2), (2, 2) sections; down: (3, 3), (2, 2), (2, 1),
 // (2, 1). Stages 0 and 1 take the up delayed lane and both down lanes after the short count,
 // stages 2 and 3 only the down delayed lane.
-constexpr int packedVectors[] = { 4, 3, 2, 2 };
+template <int stage>
+using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[stage] / 2>;
 
 // The mono pipeline. In pass i, stages 0 to 2 upsample frame i and stage 3 frame i - 1; stage s
 // downsamples frame i - lag (s). Every input a stage takes was made in an earlier pass, so the
@@ -524,10 +485,10 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     const auto* coefficients = memory.monoCoefficients.data();
     auto* states = memory.upStates.data();
 
-    PackedStage<4, 3> stage0 (coefficients + vectorOffset (upSections, 0), states + vectorOffset (upSections, 0));
-    PackedStage<3, 2> stage1 (coefficients + vectorOffset (upSections, 1), states + vectorOffset (upSections, 1));
-    PackedStage<2, 1> stage2 (coefficients + vectorOffset (upSections, 2), states + vectorOffset (upSections, 2));
-    PackedStage<2, 1> stage3 (coefficients + vectorOffset (upSections, 3), states + vectorOffset (upSections, 3));
+    MonoStage<0> stage0 (coefficients + vectorOffset (upSections, 0), states + vectorOffset (upSections, 0));
+    MonoStage<1> stage1 (coefficients + vectorOffset (upSections, 1), states + vectorOffset (upSections, 1));
+    MonoStage<2> stage2 (coefficients + vectorOffset (upSections, 2), states + vectorOffset (upSections, 2));
+    MonoStage<3> stage3 (coefficients + vectorOffset (upSections, 3), states + vectorOffset (upSections, 3));
 
     Vec delayed[4];
     for (size_t n = 0; n < 4; ++n)
@@ -595,18 +556,18 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         {
             const auto downPair = k % 2 == 0 ? lowHalves (shaped[0][k / 2], shaped[0][k / 2]) : shaped[0][k / 2];
             const auto r = stage3.template run<isMasked> (lowThenHigh (u3[k], downPair), keep[3], update[3]);
-            pairs[k] = r.full;
-            z3[k] = downOutput (delayed[3], r.full, r.short_, down[3]);
+            pairs[k] = r.direct;
+            z3[k] = downOutput (delayed[3], r.direct, r.delayed, down[3]);
         };
 
         // Stage 0: the host-rate sample up, a 2x pair down, and the Thiran delay.
         const auto x = up[0] ? samples[i] : 0.0f;
         const auto r0 = stage0.template run<isMasked> (lowHalves (broadcast (x), interleaveHigh (z1[0], z1[1])), keep[0], update[0]);
-        const Vec u1[] = { duplicateLow (r0.full), broadcastLane<1> (r0.short_) };
+        const Vec u1[] = { duplicateLow (r0.direct), broadcastLane<1> (r0.delayed) };
 
         if (down[0])
         {
-            const auto y = downOutput (delayed[0], r0.short_, r0.short_, true);
+            const auto y = downOutput (delayed[0], r0.delayed, r0.delayed, true);
             const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
             previousInput = y;
             previousOutput = output;
@@ -619,9 +580,9 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         for (int k = 0; k < 2; ++k)
         {
             const auto r = stage1.template run<isMasked> (lowHalves (u1[k], interleaveHigh (z2[2 * k], z2[2 * k + 1])), keep[1], update[1]);
-            u2[2 * k] = duplicateLow (r.full);
-            u2[2 * k + 1] = broadcastLane<1> (r.short_);
-            z1[k] = downOutput (delayed[1], r.short_, r.short_, down[1]);
+            u2[2 * k] = duplicateLow (r.direct);
+            u2[2 * k + 1] = broadcastLane<1> (r.delayed);
+            z1[k] = downOutput (delayed[1], r.delayed, r.delayed, down[1]);
             runStage3 (k + 1);
         }
 
@@ -631,9 +592,9 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         for (int k = 0; k < 4; ++k)
         {
             const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3Before[2 * k], z3Before[2 * k + 1])), keep[2], update[2]);
-            u3Next[2 * k] = duplicateLow (r.full);
-            u3Next[2 * k + 1] = broadcastLane<1> (r.full);
-            z2[k] = downOutput (delayed[2], r.full, r.short_, down[2]);
+            u3Next[2 * k] = duplicateLow (r.direct);
+            u3Next[2 * k + 1] = broadcastLane<1> (r.direct);
+            z2[k] = downOutput (delayed[2], r.direct, r.delayed, down[2]);
             runStage3 (k + 3);
         }
 
@@ -803,7 +764,7 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
         }
 
         // Mono: the up and down coefficients of the stage side by side.
-        for (size_t v = 0; v < (size_t) packedVectors[n]; ++v)
+        for (size_t v = 0; v < (size_t) (upSections[n] - upSections[n] / 2); ++v)
         {
             const auto* upVector = memory.upCoefficients.data() + vectorOffset (upSections, n) + 4 * v;
             const auto downVectors = (size_t) (downSections[n] - downSections[n] / 2);
