@@ -5,46 +5,60 @@
 
 namespace delvox
 {
-
-// Single-precision tanh written so that a loop over it vectorises: no branches, no library calls,
-// the sign and NaN handled on the bits. Odd by construction, exactly 0 for 0, never above 1 in
-// magnitude, NaN in gives NaN out.
-inline float fastTanh (float x) noexcept
+// What fastTanhOf needs beyond arithmetic, for one float. Vector code brings its own, with the
+// same functions for its lane types.
+struct ScalarTanhOps
 {
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    const std::uint32_t magnitudeBits = bits & 0x7fffffffu;
-    const bool isNaN = magnitudeBits > 0x7f800000u;
+    static std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits;
+    }
+
+    static float floatWithBits (std::uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
+    static std::uint32_t bitsOf (std::int32_t n) noexcept { return static_cast<std::uint32_t> (n); }
+    static std::int32_t truncated (float x) noexcept { return static_cast<std::int32_t> (x); }
+    static float converted (std::int32_t n) noexcept { return static_cast<float> (n); }
+    static std::uint32_t allBitsIf (bool condition) noexcept { return 0u - static_cast<std::uint32_t> (condition); }
+    static std::uint32_t minimum (std::uint32_t a, std::uint32_t b) noexcept { return a < b ? a : b; }
+};
+
+// Single-precision tanh, lane by lane for vector types: no branches, no library calls, the sign
+// and NaN handled on the bits. Odd by construction, exactly 0 for 0, never above 1 in magnitude,
+// NaN in gives NaN out. Every lane type does the same operations in the same order.
+template <typename Ops, typename Float>
+inline Float fastTanhOf (Float x) noexcept
+{
+    const auto bits = Ops::bitsOf (x);
+    const auto magnitudeBits = bits & 0x7fffffffu;
+    const auto nanMask = Ops::allBitsIf (magnitudeBits > 0x7f800000u);
 
     // |x| limited to 10, where tanh rounds to 1 in float; infinities and NaN land there too.
-    constexpr std::uint32_t tenBits = 0x41200000u;
-    const std::uint32_t limitedBits = magnitudeBits < tenBits ? magnitudeBits : tenBits;
-    float a;
-    std::memcpy (&a, &limitedBits, sizeof (a));
+    const auto a = Ops::floatWithBits (Ops::minimum (magnitudeBits, 0x41200000u));
 
     // tanh(a) = E / (E + 2) with E = exp(2a) - 1. E = 2^n (expm1(r) + 1) - 1 for r = 2a - n ln2 in
     // [-ln2/2, ln2/2]; expm1(r) by its Taylor series, so small arguments keep their relative
     // precision (n = 0 there) and nothing cancels for larger ones.
-    const float t = 2.0f * a;
-    const int n = static_cast<int> (t * 1.44269504088896341f + 0.5f);
-    const float nf = static_cast<float> (n);
-    const float r = (t - nf * 0.693145751953125f) - nf * 1.42860682030941723212e-6f;
-    const float em1 = r + r * r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
-    const std::int32_t scaleBits = (n + 127) << 23;
-    float scale;
-    std::memcpy (&scale, &scaleBits, sizeof (scale));
-    const float e = scale * em1 + (scale - 1.0f);
-    const float magnitude = e / (e + 2.0f);
+    const auto t = 2.0f * a;
+    const auto n = Ops::truncated (t * 1.44269504088896341f + 0.5f);
+    const auto nf = Ops::converted (n);
+    const auto r = (t - nf * 0.693145751953125f) - nf * 1.42860682030941723212e-6f;
+    const auto em1 = r + r * r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
+    const auto scale = Ops::floatWithBits (Ops::bitsOf ((n + 127) << 23));
+    const auto e = scale * em1 + (scale - 1.0f);
+    const auto magnitude = e / (e + 2.0f);
 
-    std::uint32_t magnitudeOut;
-    std::memcpy (&magnitudeOut, &magnitude, sizeof (magnitudeOut));
-    const std::uint32_t nanMask = 0u - static_cast<std::uint32_t> (isNaN);
-    const std::uint32_t resultBits = (bits & nanMask) | ((magnitudeOut | (bits & 0x80000000u)) & ~nanMask);
-
-    float result;
-    std::memcpy (&result, &resultBits, sizeof (result));
-    return result;
+    return Ops::floatWithBits ((bits & nanMask) | ((Ops::bitsOf (magnitude) | (bits & 0x80000000u)) & ~nanMask));
 }
+
+inline float fastTanh (float x) noexcept { return fastTanhOf<ScalarTanhOps> (x); }
 
 inline void fastTanhInPlace (float* data, int numSamples) noexcept
 {

@@ -186,6 +186,46 @@ inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
     back (carried, numSamples - 1);
 }
 
+#if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
+// Eight lanes as GCC and Clang vector extensions: two SSE2 registers, or one AVX register in the
+// AVX2 code.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+
+struct EightLaneTanhOps
+{
+    static Bits8 bitsOf (Float8 x) noexcept { return (Bits8) x; }
+    static Float8 floatWithBits (Bits8 bits) noexcept { return (Float8) bits; }
+    static Bits8 bitsOf (Int8 n) noexcept { return (Bits8) n; }
+    static Int8 truncated (Float8 x) noexcept { return __builtin_convertvector(x, Int8); }
+    static Float8 converted (Int8 n) noexcept { return __builtin_convertvector(n, Float8); }
+    static Bits8 allBitsIf (Int8 condition) noexcept { return (Bits8) condition; }
+    static Bits8 minimum (Bits8 a, std::uint32_t b) noexcept { return a < b ? a : Bits8 {} + b; }
+};
+#endif
+
+// The shaper on eight samples in two vectors: in registers where the compiler has vector
+// extensions, through memory elsewhere.
+inline void fastTanhPair (Vec& low, Vec& high) noexcept
+{
+#if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
+    const auto y = fastTanhOf<EightLaneTanhOps> (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7));
+    low = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+    high = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+#else
+    alignas (16) float values[8];
+    store (values, low);
+    store (values + 4, high);
+
+    for (auto& value : values)
+        value = fastTanh (value);
+
+    low = load (values);
+    high = load (values + 4);
+#endif
+}
+
 //==============================================================================
 // The equivalent transfer function of a polyphase structure, to measure its phase delay, as
 // juce::dsp::Oversampling computes it.
@@ -500,9 +540,10 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     const auto half = broadcast (0.5f);
 
     // Down outputs in lane 2, each stage's for the stage below it in the next pass; stage 3's up
-    // inputs; the shaped 16x frames as four vectors of four samples, [0] made in the pass before,
-    // [1] in this one.
-    Vec z1[2] {}, z2[4] {}, z3[8] {}, u3[8] {}, shaped[2][4] {};
+    // inputs; the shaped 16x frames as four vectors of four samples. Stage 3's outputs and inputs
+    // come in two sets, one per parity of the pass that makes them: a pass reads the other
+    // parity's, and the shaped frame its own parity made two passes before.
+    Vec z1[2] {}, z2[4] {}, z3[2][8] {}, u3[2][8] {}, shaped[2][4] {};
 
     alignas (16) static constexpr std::uint32_t laneMasks[4][4] = {
         { 0, 0, 0, 0 },
@@ -526,9 +567,10 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         return z;
     };
 
-    const auto pass = [&] (auto masked, size_t i) noexcept
+    const auto pass = [&] (auto masked, auto parity, size_t i) noexcept
     {
         constexpr bool isMasked = decltype (masked)::value;
+        constexpr int p = decltype (parity)::value;
         bool up[4], down[4];
         for (size_t s = 0; s < 4; ++s)
         {
@@ -545,19 +587,14 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
                 update[s] = mask (up[s], down[s]);
             }
 
-        // Stage 2 reads what stage 3 made in the pass before.
-        Vec z3Before[8];
-        for (int k = 0; k < 8; ++k)
-            z3Before[k] = z3[k];
-
         // Stage 3, run k: frame i - 1 up, two samples of a shaped frame down.
         Vec pairs[8];
         const auto runStage3 = [&] (int k) noexcept
         {
-            const auto downPair = k % 2 == 0 ? lowHalves (shaped[0][k / 2], shaped[0][k / 2]) : shaped[0][k / 2];
-            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[k], downPair), keep[3], update[3]);
+            const auto downPair = k % 2 == 0 ? lowHalves (shaped[p][k / 2], shaped[p][k / 2]) : shaped[p][k / 2];
+            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[1 - p][k], downPair), keep[3], update[3]);
             pairs[k] = r.direct;
-            z3[k] = downOutput (delayed[3], r.direct, r.delayed, down[3]);
+            z3[p][k] = downOutput (delayed[3], r.direct, r.delayed, down[3]);
         };
 
         // Stage 0: the host-rate sample up, a 2x pair down, and the Thiran delay.
@@ -588,49 +625,57 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 
         // Stage 2, four runs, between the rest; its outputs are stage 3's up inputs in the next
         // pass.
-        Vec u3Next[8];
         for (int k = 0; k < 4; ++k)
         {
-            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3Before[2 * k], z3Before[2 * k + 1])), keep[2], update[2]);
-            u3Next[2 * k] = duplicateLow (r.direct);
-            u3Next[2 * k + 1] = broadcastLane<1> (r.direct);
+            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3[1 - p][2 * k], z3[1 - p][2 * k + 1])), keep[2], update[2]);
+            u3[p][2 * k] = duplicateLow (r.direct);
+            u3[p][2 * k + 1] = broadcastLane<1> (r.direct);
             z2[k] = downOutput (delayed[2], r.direct, r.delayed, down[2]);
             runStage3 (k + 3);
         }
 
         runStage3 (7);
 
-        for (int k = 0; k < 8; ++k)
-            u3[k] = u3Next[k];
-
         for (int k = 0; k < 4; ++k)
-        {
-            shaped[0][k] = shaped[1][k];
-            shaped[1][k] = lowHalves (pairs[2 * k], pairs[2 * k + 1]);
-        }
+            shaped[p][k] = lowHalves (pairs[2 * k], pairs[2 * k + 1]);
 
         if constexpr (shaper == StereoOversampler::Shaper::tanh)
         {
-            alignas (16) float values[16];
-
-            for (int k = 0; k < 4; ++k)
-                store (values + 4 * k, shaped[1][k]);
-
-            for (auto& value : values)
-                value = fastTanh (value);
-
-            for (int k = 0; k < 4; ++k)
-                shaped[1][k] = load (values + 4 * k);
+            fastTanhPair (shaped[p][0], shaped[p][1]);
+            fastTanhPair (shaped[p][2], shaped[p][3]);
         }
     };
 
-    for (size_t i = 0; i < numSamples + monoPipelineDepth; ++i)
+    // The buffers a pass hands on alternate between two sets, picked by the pass's parity.
+    using Even = std::integral_constant<int, 0>;
+    using Odd = std::integral_constant<int, 1>;
+    const auto edgePass = [&pass] (size_t i) noexcept
     {
-        if (i >= monoPipelineDepth && i < numSamples)
-            pass (std::false_type {}, i);
+        if (i % 2 == 0)
+            pass (std::true_type {}, Even {}, i);
         else
-            pass (std::true_type {}, i);
+            pass (std::true_type {}, Odd {}, i);
+    };
+
+    static_assert (monoPipelineDepth % 2 == 0);
+    const auto end = numSamples + monoPipelineDepth;
+    const auto endFull = std::max (numSamples, monoPipelineDepth);
+    size_t i = 0;
+
+    for (; i < monoPipelineDepth; ++i)
+        edgePass (i);
+
+    for (; i + 1 < endFull; i += 2)
+    {
+        pass (std::false_type {}, Even {}, i);
+        pass (std::false_type {}, Odd {}, i + 1);
     }
+
+    if (i < endFull)
+        pass (std::false_type {}, Even {}, i++);
+
+    for (; i < end; ++i)
+        edgePass (i);
 
     // JUCE snaps the allpass states after each call; not the delayed-path outputs or the Thiran
     // delay.
