@@ -79,6 +79,10 @@ private:
     // guard, no bypass.
     void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
 
+    // The saturator, the output gain and the two filters in one pass over the frames, where the
+    // saturator's own oversampler runs the block; false, with nothing done, elsewhere.
+    bool processSaturatorAndAfter (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
     // Blocks of exact silence (+0 in every sample) that arrive while everything the signal path
     // remembers is exactly zero come out as the zeros the path would give, without running it.
     // On by default; off runs every block (the same samples, at full cost).
@@ -120,6 +124,7 @@ private:
     ProcessorChain processorChain;
     juce::dsp::DryWetMixer<float> dryWetMixer { maximumWetLatencyInSamples };
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> postGainValues; // the output gain for each frame of a block
 
     LatencyBypass bypass;
     int preparedBlockSize = 0;

@@ -1,6 +1,7 @@
 #include "engine/CutFilters.h"
 
 #include "engine/FourLanes.h"
+#include "engine/SeriesFilters.h"
 
 namespace delvox
 {
@@ -60,15 +61,23 @@ auto& member (FilterType& filter) noexcept
     return filter.*memberOf (Tag {});
 }
 
-// (first, first, second, second)
-Vec pairOfFilters (float first, float second) noexcept
+// The channels both filters have states for.
+size_t preparedChannels (const Filter& first, const Filter& second) noexcept
 {
-    return lowHalves (broadcast (first), broadcast (second));
+    return std::min ({ member<StateS1> (first).size(), member<StateS1> (second).size(),
+                       member<StateS2> (first).size(), member<StateS2> (second).size() });
 }
 
-// All bits set in the lanes whose filter returns the output of this type; JUCE returns the
-// lowpass output for any type it does not name.
-Vec outputMask (Filter::Type first, Filter::Type second, Filter::Type ofType) noexcept
+// (first, first, second, second)
+void setPair (float* lanes, float first, float second) noexcept
+{
+    const float values[] = { first, first, second, second };
+    std::copy (values, values + 4, lanes);
+}
+
+// All bits in the lanes whose filter returns the output of this type; JUCE returns the lowpass
+// output for any type it does not name.
+void setOutputMask (std::uint32_t* lanes, Filter::Type first, Filter::Type second, Filter::Type ofType) noexcept
 {
     const auto returns = [ofType] (Filter::Type type)
     {
@@ -79,94 +88,79 @@ Vec outputMask (Filter::Type first, Filter::Type second, Filter::Type ofType) no
     };
 
     const std::uint32_t bits[] = { returns (first), returns (first), returns (second), returns (second) };
-    float values[4];
-    std::memcpy (values, bits, sizeof (values));
-    return load (values);
+    std::copy (bits, bits + 4, lanes);
+}
+} // namespace
+
+std::optional<SeriesFilterMemory> takeSeries (Filter& first, Filter& second, size_t a, size_t b) noexcept
+{
+    const auto numChannels = preparedChannels (first, second);
+    if (a >= numChannels || b >= numChannels)
+        return std::nullopt;
+
+    SeriesFilterMemory memory;
+    const auto g1 = member<CoefficientG> (first), g2 = member<CoefficientG> (second);
+    setPair (memory.g, g1, g2);
+    setPair (memory.h, member<CoefficientH> (first), member<CoefficientH> (second));
+    // JUCE sums these in every sample; the sum is the same each time.
+    setPair (memory.gPlusR2, g1 + member<CoefficientR2> (first), g2 + member<CoefficientR2> (second));
+
+    setOutputMask (memory.lowpass, first.getType(), second.getType(), Filter::Type::lowpass);
+    setOutputMask (memory.bandpass, first.getType(), second.getType(), Filter::Type::bandpass);
+    setOutputMask (memory.highpass, first.getType(), second.getType(), Filter::Type::highpass);
+
+    const float s1[] = { member<StateS1> (first)[a], member<StateS1> (first)[b], member<StateS1> (second)[a], member<StateS1> (second)[b] };
+    const float s2[] = { member<StateS2> (first)[a], member<StateS2> (first)[b], member<StateS2> (second)[a], member<StateS2> (second)[b] };
+    std::copy (s1, s1 + 4, memory.s1);
+    std::copy (s2, s2 + 4, memory.s2);
+    return memory;
 }
 
-// Both filters on channels a and b (the same channel twice for a lone one), in lanes (first on a,
-// first on b, second on a, second on b). The second filter's lanes take the first's output of the
-// sample before, so a block takes one step more than it has samples; in the first and the last
-// step, the lanes that have no sample keep their states.
+void returnSeries (const SeriesFilterMemory& memory, Filter& first, Filter& second, size_t a, size_t b) noexcept
+{
+    // b before a: for a lone channel the two are the same, and lane 0 and 2 are the ones that ran.
+    member<StateS1> (first)[b] = memory.s1[1];
+    member<StateS1> (second)[b] = memory.s1[3];
+    member<StateS2> (first)[b] = memory.s2[1];
+    member<StateS2> (second)[b] = memory.s2[3];
+    member<StateS1> (first)[a] = memory.s1[0];
+    member<StateS1> (second)[a] = memory.s1[2];
+    member<StateS2> (first)[a] = memory.s2[0];
+    member<StateS2> (second)[a] = memory.s2[2];
+}
+
+namespace
+{
+// Both filters over a block of channels a and b; see SeriesFilterLanes.
 void processPair (Filter& first, Filter& second, float* a, float* b, size_t ia, size_t ib, size_t numSamples) noexcept
 {
-    const auto g = pairOfFilters (member<CoefficientG> (first), member<CoefficientG> (second));
-    const auto h = pairOfFilters (member<CoefficientH> (first), member<CoefficientH> (second));
-    // JUCE sums these in every sample; the sum is the same each time.
-    const auto gPlusR2 = pairOfFilters (member<CoefficientG> (first) + member<CoefficientR2> (first),
-                                        member<CoefficientG> (second) + member<CoefficientR2> (second));
+    auto memory = *takeSeries (first, second, ia, ib);
+    SeriesFilterLanes filters (memory);
 
-    const auto lowpass = outputMask (first.getType(), second.getType(), Filter::Type::lowpass);
-    const auto bandpass = outputMask (first.getType(), second.getType(), Filter::Type::bandpass);
-    const auto highpass = outputMask (first.getType(), second.getType(), Filter::Type::highpass);
-
-    auto& s1First = member<StateS1> (first);
-    auto& s2First = member<StateS2> (first);
-    auto& s1Second = member<StateS1> (second);
-    auto& s2Second = member<StateS2> (second);
-
-    const float s1Lanes[] = { s1First[ia], s1First[ib], s1Second[ia], s1Second[ib] };
-    const float s2Lanes[] = { s2First[ia], s2First[ib], s2Second[ia], s2Second[ib] };
-    auto s1 = load (s1Lanes), s2 = load (s2Lanes);
-
-    // StateVariableTPTFilter::processSample, lane by lane.
-    const auto step = [&] (Vec in) noexcept
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto yHP = mul (h, sub (sub (in, mul (s1, gPlusR2)), s2));
-        const auto yBP = add (mul (yHP, g), s1);
-        s1 = add (mul (yHP, g), yBP);
-        const auto yLP = add (mul (yBP, g), s2);
-        s2 = add (mul (yBP, g), yLP);
-        return bitOr (bitOr (bitAnd (yLP, lowpass), bitAnd (yBP, bandpass)), bitAnd (yHP, highpass));
-    };
+        const auto out = filters.push (frame (a[i], b[i]), i == 0);
+
+        if (i > 0)
+            storeFrame (a + i - 1, b + i - 1, highHalves (out, out));
+    }
 
     if (numSamples > 0)
     {
-        const auto zero = broadcast (0.0f);
-
-        {
-            const auto s1Before = s1, s2Before = s2;
-            auto out = step (lowHalves (frame (a[0], b[0]), zero));
-            s1 = lowThenHigh (s1, s1Before);
-            s2 = lowThenHigh (s2, s2Before);
-
-            for (size_t i = 1; i < numSamples; ++i)
-            {
-                const auto next = step (lowHalves (frame (a[i], b[i]), out));
-                storeFrame (a + i - 1, b + i - 1, highHalves (next, next));
-                out = next;
-            }
-
-            const auto s1Kept = s1, s2Kept = s2;
-            const auto last = step (lowHalves (zero, out));
-            s1 = lowThenHigh (s1Kept, s1);
-            s2 = lowThenHigh (s2Kept, s2);
-            storeFrame (a + numSamples - 1, b + numSamples - 1, highHalves (last, last));
-        }
+        const auto last = filters.finish();
+        storeFrame (a + numSamples - 1, b + numSamples - 1, highHalves (last, last));
     }
 
-    // JUCE snaps the states once a block has run, empty blocks included.
-    alignas (16) float s1Out[4], s2Out[4];
-    store (s1Out, snapToZero (s1));
-    store (s2Out, snapToZero (s2));
-
-    s1First[ib] = s1Out[1];
-    s1Second[ib] = s1Out[3];
-    s2First[ib] = s2Out[1];
-    s2Second[ib] = s2Out[3];
-    s1First[ia] = s1Out[0];
-    s1Second[ia] = s1Out[2];
-    s2First[ia] = s2Out[0];
-    s2Second[ia] = s2Out[2];
+    filters.saveSnapped (memory);
+    returnSeries (memory, first, second, ia, ib);
 }
 } // namespace
 
 void processInSeries (Filter& first, Filter& second, const juce::dsp::AudioBlock<float>& block) noexcept
 {
     // Channels the filters have no states for are left as they are.
-    jassert (block.getNumChannels() <= member<StateS1> (first).size() && block.getNumChannels() <= member<StateS1> (second).size());
-    const auto numChannels = std::min ({ block.getNumChannels(), member<StateS1> (first).size(), member<StateS1> (second).size(),
-                                         member<StateS2> (first).size(), member<StateS2> (second).size() });
+    jassert (block.getNumChannels() <= preparedChannels (first, second));
+    const auto numChannels = std::min (block.getNumChannels(), preparedChannels (first, second));
 
     for (size_t channel = 0; channel < numChannels; channel += 2)
     {

@@ -2,6 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/SeriesFilters.h"
+
+#include <optional>
+
 namespace delvox
 {
 
@@ -15,6 +19,14 @@ namespace delvox
 void processInSeries (juce::dsp::StateVariableTPTFilter<float>& first,
                       juce::dsp::StateVariableTPTFilter<float>& second,
                       const juce::dsp::AudioBlock<float>& block) noexcept;
+
+// The two filters' coefficients and their states for channels a and b (none if either is beyond
+// the filters' prepared channels), for code that runs them as processInSeries does; returnSeries
+// puts the states back.
+std::optional<SeriesFilterMemory> takeSeries (juce::dsp::StateVariableTPTFilter<float>& first,
+                                              juce::dsp::StateVariableTPTFilter<float>& second, size_t a, size_t b) noexcept;
+void returnSeries (const SeriesFilterMemory& memory, juce::dsp::StateVariableTPTFilter<float>& first,
+                   juce::dsp::StateVariableTPTFilter<float>& second, size_t a, size_t b) noexcept;
 
 // True when every state of the filter is exactly zero: silence in then gives exact zeros out.
 bool isAtRest (const juce::dsp::StateVariableTPTFilter<float>& filter) noexcept;

@@ -48,7 +48,6 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
-inline void storeFirst (float* p, Vec v) noexcept { _mm_store_ss (p, v); }
 // (v0, v0, v1, v1)
 inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
 
@@ -111,7 +110,6 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     *right = v.lane[1];
 }
 
-inline void storeFirst (float* p, Vec v) noexcept { *p = v.lane[0]; }
 inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
 
 inline Vec interleaveHigh (Vec a, Vec b) noexcept { return { { a.lane[2], b.lane[2], a.lane[3], b.lane[3] } }; }

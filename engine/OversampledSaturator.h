@@ -40,24 +40,8 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
     {
-        auto& output = context.getOutputBlock();
-        const auto numChannels = output.getNumChannels();
-
-        if (runsOwnOversampler() && numChannels == (size_t) activeOversampler + 1)
-        {
-            if (context.usesSeparateInputAndOutputBlocks())
-                output.copyFrom (context.getInputBlock());
-
-            const auto numSamples = output.getNumSamples();
-            constexpr auto tanh = delvox::StereoOversampler::Shaper::tanh;
-
-            if (numChannels == 2)
-                stereoOversampler.process (output.getChannelPointer (0), output.getChannelPointer (1), numSamples, tanh);
-            else
-                stereoOversampler.processMono (output.getChannelPointer (0), numSamples, tanh);
-
+        if (runOwn (context, nullptr))
             return;
-        }
 
         auto& oversampler = oversamplers[(size_t) activeOversampler];
         auto upsampled = oversampler.processSamplesUp (context.getInputBlock());
@@ -67,6 +51,20 @@ public:
             delvox::fastTanhInPlace (upsampled.getChannelPointer (channel), numSamples);
 
         oversampler.processSamplesDown (context.getOutputBlock());
+    }
+
+    // True when blocks of this many channels run on the own oversampler.
+    bool runsOwnOversampler (size_t numChannels) const noexcept
+    {
+        return runsOwnOversampler() && numChannels == (size_t) activeOversampler + 1;
+    }
+
+    // As process, followed on each output frame by the output stage, in the same pass; for blocks
+    // that run on the own oversampler.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context, delvox::OutputStage& output) noexcept
+    {
+        [[maybe_unused]] const auto done = runOwn (context, &output);
+        jassert (done);
     }
 
     void reset() noexcept
@@ -97,6 +95,28 @@ public:
 
 private:
     static constexpr size_t factorAsPowerOfTwo = 4;
+
+    bool runOwn (const juce::dsp::ProcessContextReplacing<float>& context, delvox::OutputStage* output) noexcept
+    {
+        auto& block = context.getOutputBlock();
+        const auto numChannels = block.getNumChannels();
+
+        if (! runsOwnOversampler (numChannels))
+            return false;
+
+        if (context.usesSeparateInputAndOutputBlocks())
+            block.copyFrom (context.getInputBlock());
+
+        const auto numSamples = block.getNumSamples();
+        constexpr auto tanh = delvox::StereoOversampler::Shaper::tanh;
+
+        if (numChannels == 2)
+            stereoOversampler.process (block.getChannelPointer (0), block.getChannelPointer (1), numSamples, tanh, output);
+        else
+            stereoOversampler.processMono (block.getChannelPointer (0), numSamples, tanh, output);
+
+        return true;
+    }
 
     static juce::dsp::Oversampling<float> makeOversampler (size_t numChannels)
     {

@@ -177,14 +177,46 @@ void OrvanelDemoAudioProcessor::processWetAndDry (juce::dsp::AudioBlock<float> b
     dryBlock.copyFrom (block);
     dryWetMixer.pushDrySamples (dryBlock);
 
-    // The chain in order; the two filters run together.
+    // The chain in order; the two filters run together, and where the saturator can, in its pass
+    // over the frames with the output gain.
     const juce::dsp::ProcessContextReplacing<float> context (block);
     processorChain.get<preGainIndex>().process (context);
-    processorChain.get<saturatorIndex>().process (context);
-    processorChain.get<postGainIndex>().process (context);
-    delvox::processInSeries (processorChain.get<hiCutIndex>(), processorChain.get<lowCutIndex>(), block);
+
+    if (! processSaturatorAndAfter (context))
+    {
+        processorChain.get<saturatorIndex>().process (context);
+        processorChain.get<postGainIndex>().process (context);
+        delvox::processInSeries (processorChain.get<hiCutIndex>(), processorChain.get<lowCutIndex>(), block);
+    }
 
     dryWetMixer.mixWetSamples (block);
+}
+
+bool OrvanelDemoAudioProcessor::processSaturatorAndAfter (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& block = context.getOutputBlock();
+    const auto numChannels = block.getNumChannels();
+    auto& saturator = processorChain.get<saturatorIndex>();
+    auto& hiCut = processorChain.get<hiCutIndex>();
+    auto& lowCut = processorChain.get<lowCutIndex>();
+
+    if (numChannels == 0 || ! saturator.runsOwnOversampler (numChannels))
+        return false;
+
+    auto filters = delvox::takeSeries (hiCut, lowCut, 0, numChannels - 1);
+    if (! filters)
+        return false;
+
+    // The output gain's value for each frame: the gain turns ones into its values, advancing as it
+    // would over the block.
+    auto gains = juce::dsp::AudioBlock<float> (postGainValues).getSingleChannelBlock (0).getSubBlock (0, block.getNumSamples());
+    gains.fill (1.0f);
+    processorChain.get<postGainIndex>().process (juce::dsp::ProcessContextReplacing<float> (gains));
+
+    delvox::OutputStage output { gains.getChannelPointer (0), &*filters };
+    saturator.process (context, output);
+    delvox::returnSeries (*filters, hiCut, lowCut, 0, numChannels - 1);
+    return true;
 }
 
 void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -193,6 +225,7 @@ void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) samplesPerBlock, (juce::uint32) numChannels };
 
     dryBuffer.setSize (numChannels, samplesPerBlock);
+    postGainValues.setSize (1, samplesPerBlock);
     processorChain.reset();
     updateParameters();
 

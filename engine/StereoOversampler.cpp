@@ -2,6 +2,7 @@
 
 #include "engine/FastTanh.h"
 #include "engine/FourLanes.h"
+#include "engine/SeriesFilters.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -401,14 +402,65 @@ struct Downsampler
     }
 };
 
+// Where a call's output frames go: straight to the buffers, or through the output stage, which
+// stores each frame one frame later (its second filter runs a sample behind).
+class FrameOutput
+{
+public:
+    FrameOutput (OutputStage* stageToRun, float* leftOut, float* rightOut) noexcept
+        : stage (stageToRun),
+          filters (stage != nullptr ? *stage->filters : SeriesFilterMemory {}),
+          left (leftOut),
+          right (rightOut)
+    {
+    }
+
+    // Frame j in lanes 0-1.
+    void store (Vec frame, size_t j) noexcept
+    {
+        if (stage == nullptr)
+        {
+            storeFrame (left + j, right + j, frame);
+            return;
+        }
+
+        const auto out = filters.push (mul (frame, broadcast (stage->gains[j])), j == 0);
+
+        if (j > 0)
+            storeFrame (left + j - 1, right + j - 1, highHalves (out, out));
+    }
+
+    // After the call's last frame.
+    void finish (size_t numSamples) noexcept
+    {
+        if (stage == nullptr)
+            return;
+
+        if (numSamples > 0)
+        {
+            const auto last = filters.finish();
+            storeFrame (left + numSamples - 1, right + numSamples - 1, highHalves (last, last));
+        }
+
+        filters.saveSnapped (*stage->filters);
+    }
+
+private:
+    OutputStage* stage;
+    SeriesFilterLanes filters;
+    float* left;
+    float* right;
+};
+
 // Up, shaper and down per frame as a pipeline. In pass i, up stages 0 to 2 take frame i and up
 // stage 3 and the shaper frame i - 1; down stage 3 takes frame i - 2, the other down stages frame
 // i - 3. Every input a stage takes was made in an earlier pass, so the runs of the up and the
 // down stages are written alternately, and the processor overlaps their long chains of dependent
 // operations.
 template <StereoOversampler::Shaper shaper>
-inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* outputStage) noexcept
 {
+    FrameOutput output (outputStage, left, right);
     Upsampler up (memory);
     Downsampler down (memory);
     auto& upStages = up.stages;
@@ -439,7 +491,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
             upsampleBy2 (upStages.stage1, x1[1], x2Up[2], x2Up[3]);
 
         if (withOutput)
-            storeFrame (left + i - 3, right + i - 3, down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])));
+            output.store (down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])), i - 3);
 
         if (withUp)
             for (int k = 0; k < 4; ++k)
@@ -497,6 +549,8 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 
     for (size_t i = numSamples; i < numSamples + depth; ++i)
         edgePass (i);
+
+    output.finish (numSamples);
 }
 
 //==============================================================================
@@ -520,8 +574,10 @@ constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
 
 template <StereoOversampler::Shaper shaper>
-inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples) noexcept
+inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
 {
+    // The channel as both of a frame's.
+    FrameOutput output (outputStage, samples, samples);
     const auto* coefficients = memory.monoCoefficients.data();
     auto* states = memory.upStates.data();
 
@@ -605,10 +661,10 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         if (down[0])
         {
             const auto y = downOutput (delayed[0], r0.delayed, r0.delayed, true);
-            const auto output = add (previousInput, mul (alpha, sub (y, previousOutput)));
+            const auto delayedY = add (previousInput, mul (alpha, sub (y, previousOutput)));
             previousInput = y;
-            previousOutput = output;
-            storeFirst (samples + i - monoPipelineDepth, broadcastLane<2> (output));
+            previousOutput = delayedY;
+            output.store (broadcastLane<2> (delayedY), i - monoPipelineDepth);
         }
 
         // Stage 1, two runs, between stage 3's first three.
@@ -677,6 +733,8 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     for (; i < end; ++i)
         edgePass (i);
 
+    output.finish (numSamples);
+
     // JUCE snaps the allpass states after each call; not the delayed-path outputs or the Thiran
     // delay.
     stage0.saveSnapped (states + vectorOffset (upSections, 0));
@@ -692,21 +750,21 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 }
 
 template <bool mono, StereoOversampler::Shaper shaper>
-inline void processLayout (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+inline void processLayout (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     if constexpr (mono)
-        processMonoFrames<shaper> (memory, left, numSamples);
+        processMonoFrames<shaper> (memory, left, numSamples, output);
     else
-        processFrames<shaper> (memory, left, right, numSamples);
+        processFrames<shaper> (memory, left, right, numSamples, output);
 }
 
-using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t);
+using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, OutputStage*);
 
 // SSE2, or plain floats where SSE2 is not built.
 template <bool mono, StereoOversampler::Shaper shaper>
-void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    processLayout<mono, shaper> (memory, left, right, numSamples);
+    processLayout<mono, shaper> (memory, left, right, numSamples, output);
 }
 
 #if DELVOX_OVERSAMPLER_AVX2
@@ -714,9 +772,9 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
 // AVX2 brings no fused multiply-add (that is FMA's, not enabled here) and this file is built
 // without contraction, so every lane rounds as in the SSE2 code.
 template <bool mono, StereoOversampler::Shaper shaper>
-__attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples) noexcept
+__attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    processLayout<mono, shaper> (memory, left, right, numSamples);
+    processLayout<mono, shaper> (memory, left, right, numSamples, output);
 }
 #endif
 
@@ -734,11 +792,11 @@ FrameProcessor chooseFrameProcessor (bool avx2) noexcept
 
 template <bool mono>
 void runFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples,
-                StereoOversampler::Shaper shaper, bool avx2) noexcept
+                StereoOversampler::Shaper shaper, bool avx2, OutputStage* output) noexcept
 {
     const auto process = shaper == StereoOversampler::Shaper::tanh ? chooseFrameProcessor<mono, StereoOversampler::Shaper::tanh> (avx2)
                                                                    : chooseFrameProcessor<mono, StereoOversampler::Shaper::none> (avx2);
-    process (memory, left, right, numSamples);
+    process (memory, left, right, numSamples, output);
 }
 } // namespace
 
@@ -754,16 +812,16 @@ bool StereoOversampler::processorHasAvx2() noexcept
 #endif
 }
 
-void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper) noexcept
+void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     jassert (prepared);
-    runFrames<false> (memory, left, right, numSamples, shaper, runsAvx2());
+    runFrames<false> (memory, left, right, numSamples, shaper, runsAvx2(), output);
 }
 
-void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper) noexcept
+void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     jassert (prepared);
-    runFrames<true> (memory, samples, samples, numSamples, shaper, runsAvx2());
+    runFrames<true> (memory, samples, samples, numSamples, shaper, runsAvx2(), output);
 }
 
 bool StereoOversampler::isSilent() const noexcept

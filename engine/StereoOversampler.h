@@ -6,6 +6,16 @@
 
 namespace delvox
 {
+struct SeriesFilterMemory;
+
+// What process and processMono can run on each host-rate frame they output, in the same pass
+// over the frames: a gain per frame, as juce::dsp::Gain applies it, then two filters in series
+// (SeriesFilters.h), whose states are written back at the end of the call.
+struct OutputStage
+{
+    const float* gains = nullptr; // one per frame of the call
+    SeriesFilterMemory* filters = nullptr;
+};
 
 // The filters' coefficients and states in the lanes the vector code works on.
 struct OversamplerMemory
@@ -77,8 +87,9 @@ public:
     // the whole 16x buffer and processDown, without the 16x signal leaving the registers. Any
     // number of frames; the 16x buffer is not used. Two channels, or one; an object runs one
     // layout between resets.
-    void process (float* left, float* right, size_t numSamples, Shaper shaper) noexcept;
-    void processMono (float* samples, size_t numSamples, Shaper shaper) noexcept;
+    // With an output stage, the frames come out after it.
+    void process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output = nullptr) noexcept;
+    void processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output = nullptr) noexcept;
 
     void setVectors (Vectors newChoice) noexcept { vectors = newChoice; }
     bool runsAvx2() const noexcept { return vectors == Vectors::widest && processorHasAvx2(); }

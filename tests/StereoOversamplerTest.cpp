@@ -314,46 +314,62 @@ TEST (StereoOversampler, ReportsJucesLatency)
     EXPECT_EQ (oversampler.getLatencyInSamples(), 6.0f);
 }
 
-// The whole processor, rendered once with the own oversampler and once with JUCE's, through
-// processBlock with the mix at 50 %, in stereo and in mono and in blocks of several lengths.
+// The whole processor, rendered once with the own oversampler (which runs the output gain and the
+// cut filters in its pass over the frames) and once with JUCE's (which runs them one after the
+// other), through processBlock with the mix at 50 %, in stereo and in mono, in blocks of several
+// lengths, on the widest and on the SSE2 code. Halfway the drive, the link and the cut-offs move,
+// so that the output gain glides and the filters change coefficients.
 TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
 {
-    for (int numChannels : { 2, 1 })
-        for (int blockSize : { 512, 173, 1 })
-        {
-            SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize));
-
-            std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
-            for (int i = 0; i < 2; ++i)
+    for (auto vectors : { Vectors::widest, Vectors::sse2 })
+        for (int numChannels : { 2, 1 })
+            for (int blockSize : { 512, 173, 1 })
             {
-                processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
-                ProcessorTestAccess::saturator (*processors[i]).setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
-                prepare (*processors[i], 48000.0, blockSize, numChannels);
-                setParameter (*processors[i], ParameterIds::preGain, 7.0f);
-                setParameter (*processors[i], ParameterIds::mix, 50.0f);
+                SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize)
+                              + (vectors == Vectors::sse2 ? ", SSE2" : ""));
+
+                std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
+                for (int i = 0; i < 2; ++i)
+                {
+                    processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
+                    auto& saturator = ProcessorTestAccess::saturator (*processors[i]);
+                    saturator.setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
+                    saturator.setVectors (vectors);
+                    prepare (*processors[i], 48000.0, blockSize, numChannels);
+                    setParameter (*processors[i], ParameterIds::preGain, 7.0f);
+                    setParameter (*processors[i], ParameterIds::mix, 50.0f);
+                }
+
+                ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsOwnOversampler());
+                ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsOwnOversampler());
+                EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
+
+                const int length = 9000;
+                juce::AudioBuffer<float> input (numChannels, length);
+                const auto channels = makeSignal ("sweep", length);
+                const auto loud = noise (1.5f, length, 9);
+                for (int i = 0; i < length; ++i)
+                {
+                    input.setSample (0, i, channels[0][(size_t) i] + (i > length / 2 ? loud[(size_t) i] : 0.0f));
+                    if (numChannels == 2)
+                        input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
+                }
+
+                juce::AudioBuffer<float> outputs[] = { input, input };
+                const int half = length / 2 + 7;
+                for (int i = 0; i < 2; ++i)
+                {
+                    juce::AudioBuffer<float> first (outputs[i].getArrayOfWritePointers(), numChannels, 0, half);
+                    juce::AudioBuffer<float> second (outputs[i].getArrayOfWritePointers(), numChannels, half, length - half);
+                    delvox::harness::process (*processors[i], first, blockSize);
+                    setParameter (*processors[i], ParameterIds::link, 1.0f);
+                    setParameter (*processors[i], ParameterIds::preGain, 10.0f);
+                    setParameter (*processors[i], ParameterIds::hiCut, 3000.0f);
+                    setParameter (*processors[i], ParameterIds::lowCut, 400.0f);
+                    delvox::harness::process (*processors[i], second, blockSize);
+                }
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    EXPECT_EQ (std::memcmp (outputs[0].getReadPointer (ch), outputs[1].getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
             }
-
-            ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsOwnOversampler());
-            ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsOwnOversampler());
-            EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
-
-            const int length = 9000;
-            juce::AudioBuffer<float> input (numChannels, length);
-            const auto channels = makeSignal ("sweep", length);
-            const auto loud = noise (1.5f, length, 9);
-            for (int i = 0; i < length; ++i)
-            {
-                input.setSample (0, i, channels[0][(size_t) i] + (i > length / 2 ? loud[(size_t) i] : 0.0f));
-                if (numChannels == 2)
-                    input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
-            }
-
-            auto own = input;
-            auto reference = input;
-            delvox::harness::process (*processors[0], own, blockSize);
-            delvox::harness::process (*processors[1], reference, blockSize);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                EXPECT_EQ (std::memcmp (own.getReadPointer (ch), reference.getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
-        }
 }
