@@ -1,5 +1,5 @@
 // processBlock against a plain oversampled std::tanh stage and against the bare oversampling
-// filters, in mono and stereo, on silence, on the SSE2 and the widest code, at 48 and 192 kHz,
+// filters, in mono and stereo, on silence, on the SSE2, AVX2 and widest codes, at 48 and 192 kHz,
 // measured in the same run; the figures printed at the end are ratios between them.
 #include <benchmark/benchmark.h>
 
@@ -42,12 +42,11 @@ std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor (int numChannels = chan
 }
 
 // Loud noise through the whole chain.
-template <int numChannels, int rate, bool sse2>
+template <int numChannels, int rate, delvox::StereoOversampler::Vectors vectors>
 void processBlockLoud (benchmark::State& state)
 {
     auto processor = makeProcessor (numChannels, rate);
-    if (sse2)
-        ProcessorTestAccess::saturator (*processor).setVectors (delvox::StereoOversampler::Vectors::sse2);
+    ProcessorTestAccess::saturator (*processor).setVectors (vectors);
 
     const auto input = makeInput (0.5f, numChannels);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -165,10 +164,14 @@ public:
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
         const double own = ns ("stereoOversamplerOnly");
         const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
+        const double avx2 = ns ("processBlockAvx2");
         const double chain192 = ns ("processBlock192k");
-        const auto widest = delvox::StereoOversampler::processorHasAvx2() ? "AVX2" : "SSE2 (no AVX2 here)";
+        using Oversampler = delvox::StereoOversampler;
+        const auto* widest = Oversampler::nameOf (Oversampler().runningVectors());
+        const auto* avx2Name = Oversampler::processorSupports (Oversampler::Vectors::avx2) ? "AVX2" : "SSE2 (no AVX2 here)";
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
         std::printf ("  whole chain, %-16s %8.1f ns per frame\n", widest, chain);
+        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", avx2Name, avx2);
         std::printf ("  whole chain, SSE2            %8.1f ns per frame\n", sse2);
         std::printf ("  whole chain, mono            %8.1f ns per frame\n", mono);
         std::printf ("  whole chain, silence at rest %8.1f ns per frame\n", silent);
@@ -180,7 +183,7 @@ public:
                      chain / reference, chain / floor);
         std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6)\n", mono / chain);
         std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
-        std::printf ("RESULT widest_vs_sse2=%.3f (%s against SSE2)\n", chain / sse2, widest);
+        std::printf ("RESULT widest_vs_sse2=%.3f (%s against SSE2) avx2_vs_sse2=%.3f\n", chain / sse2, widest, avx2 / sse2);
         std::printf ("RESULT oversampler_vs_juce=%.3f (target: <= 0.20)\n", own / floor);
         // One core's second of CPU time over the chain's CPU time per second of stereo audio.
         std::printf ("RESULT stereo_instances_per_core_48k=%.0f stereo_instances_per_core_192k=%.0f\n",
@@ -192,10 +195,12 @@ private:
 };
 } // namespace
 
-BENCHMARK (processBlockLoud<2, 48000, false>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<2, 48000, true>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<1, 48000, false>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<2, 192000, false>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+using Vectors = delvox::StereoOversampler::Vectors;
+BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);

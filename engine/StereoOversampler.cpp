@@ -9,12 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
-// The AVX2 code is the SSE2 code compiled a second time for AVX2, in functions of their own that
-// run only where the processor has it; everything else in the program stays on the baseline.
+// The AVX2 and AVX-512 codes are the SSE2 code compiled again for them, in functions of their own
+// that run only where the processor has them; everything else in the program stays on the
+// baseline.
 #if DELVOX_OVERSAMPLER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define DELVOX_OVERSAMPLER_AVX2 1
+ #define DELVOX_OVERSAMPLER_WIDER 1
 #else
- #define DELVOX_OVERSAMPLER_AVX2 0
+ #define DELVOX_OVERSAMPLER_WIDER 0
 #endif
 
 namespace delvox
@@ -188,8 +189,8 @@ inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
 }
 
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
-// Eight lanes as GCC and Clang vector extensions: two SSE2 registers, or one AVX register in the
-// AVX2 code.
+// Eight lanes as GCC and Clang vector extensions: two SSE2 registers, or one register of 256 bits
+// in the AVX2 and AVX-512 codes.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
 typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
@@ -767,61 +768,111 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
     processLayout<mono, shaper> (memory, left, right, numSamples, output);
 }
 
-#if DELVOX_OVERSAMPLER_AVX2
-// The same code with every call inlined and compiled for AVX2 (VEX encoding, eight-lane tanh).
-// AVX2 brings no fused multiply-add (that is FMA's, not enabled here) and this file is built
-// without contraction, so every lane rounds as in the SSE2 code.
+#if DELVOX_OVERSAMPLER_WIDER
+// The same code with every call inlined and compiled for AVX2 (VEX encoding, eight-lane shaper),
+// and for AVX-512 at 128 and 256 bits (EVEX encoding, 32 registers). Neither brings fused
+// multiply-adds into this file, which is built without contraction, so every lane rounds as in
+// the SSE2 code.
 template <bool mono, StereoOversampler::Shaper shaper>
 __attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
+{
+    processLayout<mono, shaper> (memory, left, right, numSamples, output);
+}
+
+template <bool mono, StereoOversampler::Shaper shaper>
+__attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) void processFramesAvx512 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     processLayout<mono, shaper> (memory, left, right, numSamples, output);
 }
 #endif
 
 template <bool mono, StereoOversampler::Shaper shaper>
-FrameProcessor chooseFrameProcessor (bool avx2) noexcept
+FrameProcessor chooseFrameProcessor (StereoOversampler::Vectors code) noexcept
 {
-#if DELVOX_OVERSAMPLER_AVX2
-    if (avx2)
+#if DELVOX_OVERSAMPLER_WIDER
+    if (code == StereoOversampler::Vectors::avx512)
+        return processFramesAvx512<mono, shaper>;
+
+    if (code == StereoOversampler::Vectors::avx2)
         return processFramesAvx2<mono, shaper>;
 #else
-    juce::ignoreUnused (avx2);
+    juce::ignoreUnused (code);
 #endif
     return processFramesBaseline<mono, shaper>;
 }
 
 template <bool mono>
 void runFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples,
-                StereoOversampler::Shaper shaper, bool avx2, OutputStage* output) noexcept
+                StereoOversampler::Shaper shaper, StereoOversampler::Vectors code, OutputStage* output) noexcept
 {
-    const auto process = shaper == StereoOversampler::Shaper::tanh ? chooseFrameProcessor<mono, StereoOversampler::Shaper::tanh> (avx2)
-                                                                   : chooseFrameProcessor<mono, StereoOversampler::Shaper::none> (avx2);
+    const auto process = shaper == StereoOversampler::Shaper::tanh ? chooseFrameProcessor<mono, StereoOversampler::Shaper::tanh> (code)
+                                                                   : chooseFrameProcessor<mono, StereoOversampler::Shaper::none> (code);
     process (memory, left, right, numSamples, output);
 }
 } // namespace
 
 //==============================================================================
-bool StereoOversampler::processorHasAvx2() noexcept
+bool StereoOversampler::processorSupports (Vectors code) noexcept
 {
-#if DELVOX_OVERSAMPLER_AVX2
-    // GCC's check includes the system's support for the wide registers (XGETBV).
+#if DELVOX_OVERSAMPLER_WIDER
+    // GCC's checks include the system's support for the wider registers (XGETBV).
     static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-    return hasAvx2;
+    static const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
 #else
-    return false;
+    constexpr bool hasAvx2 = false, hasAvx512 = false;
 #endif
+
+    switch (code)
+    {
+        case Vectors::widest:
+        case Vectors::sse2:
+            return true;
+        case Vectors::avx2:
+            return hasAvx2;
+        case Vectors::avx512:
+            return hasAvx512;
+    }
+
+    return false;
+}
+
+StereoOversampler::Vectors StereoOversampler::runningVectors() const noexcept
+{
+    // From the widest down; a choice allows itself and everything narrower.
+    for (auto code : { Vectors::avx512, Vectors::avx2 })
+        if (static_cast<int> (code) >= static_cast<int> (vectors) && processorSupports (code))
+            return code;
+
+    return Vectors::sse2;
+}
+
+const char* StereoOversampler::nameOf (Vectors code) noexcept
+{
+    switch (code)
+    {
+        case Vectors::widest:
+            return "widest";
+        case Vectors::avx512:
+            return "AVX-512";
+        case Vectors::avx2:
+            return "AVX2";
+        case Vectors::sse2:
+            return "SSE2";
+    }
+
+    return "";
 }
 
 void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     jassert (prepared);
-    runFrames<false> (memory, left, right, numSamples, shaper, runsAvx2(), output);
+    runFrames<false> (memory, left, right, numSamples, shaper, runningVectors(), output);
 }
 
 void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     jassert (prepared);
-    runFrames<true> (memory, samples, samples, numSamples, shaper, runsAvx2(), output);
+    runFrames<true> (memory, samples, samples, numSamples, shaper, runningVectors(), output);
 }
 
 bool StereoOversampler::isSilent() const noexcept

@@ -60,12 +60,15 @@ public:
         tanh // delvox::fastTanh
     };
 
-    // The code process and processMono run: the widest vectors the processor has (AVX2 where the
-    // processor and the system support it), or the SSE2 every x86-64 processor has. Both give the
-    // same bits: the same operations in the same order, none fused.
+    // The code process and processMono run. All give the same bits: the same operations in the
+    // same order, none fused. SSE2 every x86-64 processor has; AVX2 shapes eight samples at a time;
+    // AVX-512, used at 128 and 256 bits only, has twice the registers, so the filter states stay
+    // in them. Widest is the widest the processor and the system support.
     enum class Vectors
     {
         widest,
+        avx512,
+        avx2,
         sse2
     };
 
@@ -92,8 +95,11 @@ public:
     void processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output = nullptr) noexcept;
 
     void setVectors (Vectors newChoice) noexcept { vectors = newChoice; }
-    bool runsAvx2() const noexcept { return vectors == Vectors::widest && processorHasAvx2(); }
-    static bool processorHasAvx2() noexcept;
+
+    // The code that runs: the one chosen, or the widest narrower one this processor supports.
+    Vectors runningVectors() const noexcept;
+    static bool processorSupports (Vectors code) noexcept;
+    static const char* nameOf (Vectors code) noexcept;
 
     // Upsamples numSamples frames (0 to the prepared maximum). Returns the 16x signal interleaved,
     // left then right, 2 * 16 * numSamples values in a buffer owned by this object; they may be

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +22,9 @@ constexpr size_t factor = delvox::StereoOversampler::factor;
 
 using Shaper = delvox::StereoOversampler::Shaper;
 using Vectors = delvox::StereoOversampler::Vectors;
+
+// Each code on its own; a processor without one runs the next narrower in its place.
+constexpr Vectors codes[] = { Vectors::avx512, Vectors::avx2, Vectors::sse2 };
 
 juce::dsp::Oversampling<float> makeJuceOversampler (size_t numChannels = 2)
 {
@@ -157,8 +161,8 @@ class StereoOversamplerEquivalence : public testing::TestWithParam<Case>
 {};
 } // namespace
 
-// Every block's output must be bit for bit JUCE's: through process or processMono on the SSE2
-// code and on the widest code the processor has, and, for stereo, through processUp and
+// Every block's output must be bit for bit JUCE's: through process or processMono on each code
+// the processor has, and, for stereo, through processUp and
 // processDown, whose 16x signal must be JUCE's too.
 TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 {
@@ -173,11 +177,13 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
     auto reference = makeJuceOversampler (c.numChannels);
     reference.initProcessing (maximumBlockSize);
 
-    delvox::StereoOversampler upAndDown, framewise[2];
+    delvox::StereoOversampler upAndDown, framewise[3];
     ASSERT_TRUE (upAndDown.prepare (maximumBlockSize));
-    for (auto* oversampler : { &framewise[0], &framewise[1] })
-        ASSERT_TRUE (oversampler->prepare (maximumBlockSize));
-    framewise[1].setVectors (Vectors::sse2);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        ASSERT_TRUE (framewise[k].prepare (maximumBlockSize));
+        framewise[k].setVectors (codes[k]);
+    }
 
     const int totalLength = 6000;
     const auto input = makeSignal (c.signal, totalLength);
@@ -198,8 +204,9 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
         {
             hasReset = true;
             reference.reset();
-            for (auto* oversampler : { &upAndDown, &framewise[0], &framewise[1] })
-                oversampler->reset();
+            upAndDown.reset();
+            for (auto& oversampler : framewise)
+                oversampler.reset();
         }
 
         const float* inputs[] = { input[0].data() + start, input[1].data() + start };
@@ -246,7 +253,7 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 
             for (size_t ch = 0; ch < c.numChannels; ++ch)
                 ASSERT_EQ (std::memcmp (output[ch].data(), referenceOutput.getReadPointer ((int) ch), n * sizeof (float)), 0)
-                    << (oversampler.runsAvx2() ? "AVX2" : "SSE2") << " code, channel " << ch;
+                    << delvox::StereoOversampler::nameOf (oversampler.runningVectors()) << " code, channel " << ch;
         }
 
         start += n;
@@ -255,13 +262,11 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (AllSignalsAndBlockings, StereoOversamplerEquivalence, testing::ValuesIn (makeCases()));
 
-// The two codes on input far outside what the processor lets through (+-1e5, where tanh is flat)
-// and on values near zero and in the denormal range, with denormals kept, in blocks of every size.
-TEST (StereoOversampler, Avx2AndSse2CodesGiveTheSameBytes)
+// Each wider code against the SSE2 code on input far outside what the processor lets through
+// (+-1e5, where tanh is flat) and on values near zero and in the denormal range, with denormals
+// kept, in blocks of every size.
+TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
 {
-    if (! delvox::StereoOversampler::processorHasAvx2())
-        GTEST_SKIP() << "This processor or system has no AVX2; only the SSE2 code runs here.";
-
     const int length = 20000;
     auto signal = makeSignal ("noise 4", length);
     for (int i = 0; i < length; ++i)
@@ -270,38 +275,54 @@ TEST (StereoOversampler, Avx2AndSse2CodesGiveTheSameBytes)
         x *= (i / 2500) % 2 == 0 ? 25000.0f : 1.0e-37f;
     }
 
-    for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
+    int compared = 0;
+    for (auto code : { Vectors::avx512, Vectors::avx2 })
     {
-        SCOPED_TRACE (numChannels);
-        delvox::StereoOversampler avx2, sse2;
-        ASSERT_TRUE (avx2.prepare (maximumBlockSize) && sse2.prepare (maximumBlockSize));
-        sse2.setVectors (Vectors::sse2);
-        ASSERT_TRUE (avx2.runsAvx2());
-        ASSERT_FALSE (sse2.runsAvx2());
-
-        auto outputs = std::array<std::array<Signal, 2>, 2> { signal, signal };
-        std::mt19937 generator (3);
-        for (int start = 0; start < length;)
+        SCOPED_TRACE (delvox::StereoOversampler::nameOf (code));
+        if (! delvox::StereoOversampler::processorSupports (code))
         {
-            const auto n = std::min (length - start, std::uniform_int_distribution<int> (0, 700) (generator));
-            for (size_t k = 0; k < 2; ++k)
-            {
-                auto& oversampler = k == 0 ? avx2 : sse2;
-                auto& channels = outputs[k];
-                if (numChannels == 2)
-                    oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n, Shaper::tanh);
-                else
-                    oversampler.processMono (channels[0].data() + start, (size_t) n, Shaper::tanh);
-            }
-            start += n;
+            std::cout << "Not compared: this processor or system has no " << delvox::StereoOversampler::nameOf (code) << ".\n";
+            continue;
         }
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
+        ++compared;
+        for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
         {
-            EXPECT_EQ (std::memcmp (outputs[0][ch].data(), outputs[1][ch].data(), length * sizeof (float)), 0) << "channel " << ch;
-            EXPECT_NE (outputs[0][ch], signal[ch]);
+            SCOPED_TRACE (numChannels);
+            delvox::StereoOversampler wider, sse2;
+            ASSERT_TRUE (wider.prepare (maximumBlockSize) && sse2.prepare (maximumBlockSize));
+            wider.setVectors (code);
+            sse2.setVectors (Vectors::sse2);
+            ASSERT_EQ (wider.runningVectors(), code);
+            ASSERT_EQ (sse2.runningVectors(), Vectors::sse2);
+
+            auto outputs = std::array<std::array<Signal, 2>, 2> { signal, signal };
+            std::mt19937 generator (3);
+            for (int start = 0; start < length;)
+            {
+                const auto n = std::min (length - start, std::uniform_int_distribution<int> (0, 700) (generator));
+                for (size_t k = 0; k < 2; ++k)
+                {
+                    auto& oversampler = k == 0 ? wider : sse2;
+                    auto& channels = outputs[k];
+                    if (numChannels == 2)
+                        oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n, Shaper::tanh);
+                    else
+                        oversampler.processMono (channels[0].data() + start, (size_t) n, Shaper::tanh);
+                }
+                start += n;
+            }
+
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                EXPECT_EQ (std::memcmp (outputs[0][ch].data(), outputs[1][ch].data(), length * sizeof (float)), 0) << "channel " << ch;
+                EXPECT_NE (outputs[0][ch], signal[ch]);
+            }
         }
     }
+
+    if (compared == 0)
+        GTEST_SKIP() << "This processor or system has neither AVX2 nor AVX-512; only the SSE2 code runs here.";
 }
 
 TEST (StereoOversampler, ReportsJucesLatency)
@@ -321,12 +342,12 @@ TEST (StereoOversampler, ReportsJucesLatency)
 // so that the output gain glides and the filters change coefficients.
 TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
 {
-    for (auto vectors : { Vectors::widest, Vectors::sse2 })
+    for (auto vectors : codes)
         for (int numChannels : { 2, 1 })
             for (int blockSize : { 512, 173, 1 })
             {
-                SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize)
-                              + (vectors == Vectors::sse2 ? ", SSE2" : ""));
+                SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize) + ", "
+                              + delvox::StereoOversampler::nameOf (vectors));
 
                 std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
                 for (int i = 0; i < 2; ++i)
