@@ -189,43 +189,82 @@ inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
 }
 
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
-// Eight lanes as GCC and Clang vector extensions: two SSE2 registers, or one register of 256 bits
-// in the AVX2 and AVX-512 codes.
+// Eight or sixteen lanes as GCC and Clang vector extensions, in as many registers as a code needs
+// for them: two or four in the SSE2 code, one or two of 256 bits in the AVX2 code, one of 256 or
+// 512 bits in the AVX-512 code.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef std::uint32_t Bits8 __attribute__ ((vector_size (32)));
 typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+typedef float Float16 __attribute__ ((vector_size (64)));
+typedef std::uint32_t Bits16 __attribute__ ((vector_size (64)));
+typedef std::int32_t Int16 __attribute__ ((vector_size (64)));
 
-struct EightLaneTanhOps
+template <typename Float, typename Bits, typename Int>
+struct VectorTanhOps
 {
-    static Bits8 bitsOf (Float8 x) noexcept { return (Bits8) x; }
-    static Float8 floatWithBits (Bits8 bits) noexcept { return (Float8) bits; }
-    static Bits8 bitsOf (Int8 n) noexcept { return (Bits8) n; }
-    static Int8 truncated (Float8 x) noexcept { return __builtin_convertvector(x, Int8); }
-    static Float8 converted (Int8 n) noexcept { return __builtin_convertvector(n, Float8); }
-    static Bits8 allBitsIf (Int8 condition) noexcept { return (Bits8) condition; }
-    static Bits8 minimum (Bits8 a, std::uint32_t b) noexcept { return a < b ? a : Bits8 {} + b; }
+    static Bits bitsOf (Float x) noexcept { return (Bits) x; }
+    static Float floatWithBits (Bits bits) noexcept { return (Float) bits; }
+    static Bits bitsOf (Int n) noexcept { return (Bits) n; }
+    static Int truncated (Float x) noexcept { return __builtin_convertvector(x, Int); }
+    static Float converted (Int n) noexcept { return __builtin_convertvector(n, Float); }
+    static Bits allBitsIf (Int condition) noexcept { return (Bits) condition; }
+    static Bits minimum (Bits a, std::uint32_t b) noexcept { return a < b ? a : Bits {} + b; }
 };
+
+// The shaper on two or four vectors at once.
+inline void fastTanhOn (Vec& a, Vec& b) noexcept
+{
+    const auto y = fastTanhOf<VectorTanhOps<Float8, Bits8, Int8>> (__builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7));
+    a = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+    b = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+}
+
+inline void fastTanhOn (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
+{
+    const auto y = fastTanhOf<VectorTanhOps<Float16, Bits16, Int16>> (__builtin_shufflevector (__builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                               __builtin_shufflevector (c, d, 0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                               0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    a = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+    b = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+    c = __builtin_shufflevector (y, y, 8, 9, 10, 11);
+    d = __builtin_shufflevector (y, y, 12, 13, 14, 15);
+}
 #endif
 
-// The shaper on eight samples in two vectors: in registers where the compiler has vector
-// extensions, through memory elsewhere.
-inline void fastTanhPair (Vec& low, Vec& high) noexcept
+// The shaper on count vectors. Where the compiler has vector extensions, the AVX-512 code keeps
+// them in registers sixteen samples at a time, and so does mono's AVX2 code eight at a time; the
+// rest are faster through memory.
+template <StereoOversampler::Vectors code, bool mono>
+inline void shape (Vec* v, int count) noexcept
 {
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
-    const auto y = fastTanhOf<EightLaneTanhOps> (__builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7));
-    low = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-    high = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-#else
-    alignas (16) float values[8];
-    store (values, low);
-    store (values + 4, high);
-
-    for (auto& value : values)
-        value = fastTanh (value);
-
-    low = load (values);
-    high = load (values + 4);
+    if constexpr (code == StereoOversampler::Vectors::avx512)
+    {
+        jassert (count % 4 == 0);
+        for (int k = 0; k < count; k += 4)
+            fastTanhOn (v[k], v[k + 1], v[k + 2], v[k + 3]);
+        return;
+    }
+    else if constexpr (code == StereoOversampler::Vectors::avx2 && mono)
+    {
+        jassert (count % 2 == 0);
+        for (int k = 0; k < count; k += 2)
+            fastTanhOn (v[k], v[k + 1]);
+        return;
+    }
 #endif
+
+    alignas (16) float values[32];
+    jassert (count <= 8);
+
+    for (int k = 0; k < count; ++k)
+        store (values + 4 * k, v[k]);
+
+    for (int i = 0; i < 4 * count; ++i)
+        values[i] = fastTanh (values[i]);
+
+    for (int k = 0; k < count; ++k)
+        v[k] = load (values + 4 * k);
 }
 
 //==============================================================================
@@ -458,7 +497,7 @@ private:
 // i - 3. Every input a stage takes was made in an earlier pass, so the runs of the up and the
 // down stages are written alternately, and the processor overlaps their long chains of dependent
 // operations.
-template <StereoOversampler::Shaper shaper>
+template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* outputStage) noexcept
 {
     FrameOutput output (outputStage, left, right);
@@ -522,16 +561,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
         {
             if (withLastUp)
             {
-                alignas (16) float values[32];
-
-                for (int k = 0; k < 8; ++k)
-                    store (values + 4 * k, shaped[k]);
-
-                for (auto& value : values)
-                    value = fastTanh (value);
-
-                for (int k = 0; k < 8; ++k)
-                    shaped[k] = load (values + 4 * k);
+                shape<code, false> (shaped, 8);
             }
         }
     };
@@ -574,7 +604,7 @@ using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[
 constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
 
-template <StereoOversampler::Shaper shaper>
+template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
 {
     // The channel as both of a frame's.
@@ -698,8 +728,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 
         if constexpr (shaper == StereoOversampler::Shaper::tanh)
         {
-            fastTanhPair (shaped[p][0], shaped[p][1]);
-            fastTanhPair (shaped[p][2], shaped[p][3]);
+            shape<code, true> (shaped[p], 4);
         }
     };
 
@@ -750,13 +779,13 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     store (memory.thiranOutput.data(), previousOutput);
 }
 
-template <bool mono, StereoOversampler::Shaper shaper>
+template <bool mono, StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processLayout (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     if constexpr (mono)
-        processMonoFrames<shaper> (memory, left, numSamples, output);
+        processMonoFrames<shaper, code> (memory, left, numSamples, output);
     else
-        processFrames<shaper> (memory, left, right, numSamples, output);
+        processFrames<shaper, code> (memory, left, right, numSamples, output);
 }
 
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, OutputStage*);
@@ -765,7 +794,7 @@ using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, Out
 template <bool mono, StereoOversampler::Shaper shaper>
 void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    processLayout<mono, shaper> (memory, left, right, numSamples, output);
+    processLayout<mono, shaper, StereoOversampler::Vectors::sse2> (memory, left, right, numSamples, output);
 }
 
 #if DELVOX_OVERSAMPLER_WIDER
@@ -776,13 +805,13 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
 template <bool mono, StereoOversampler::Shaper shaper>
 __attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    processLayout<mono, shaper> (memory, left, right, numSamples, output);
+    processLayout<mono, shaper, StereoOversampler::Vectors::avx2> (memory, left, right, numSamples, output);
 }
 
 template <bool mono, StereoOversampler::Shaper shaper>
 __attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) void processFramesAvx512 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    processLayout<mono, shaper> (memory, left, right, numSamples, output);
+    processLayout<mono, shaper, StereoOversampler::Vectors::avx512> (memory, left, right, numSamples, output);
 }
 #endif
 
