@@ -164,7 +164,7 @@ public:
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
         const double own = ns ("stereoOversamplerOnly");
         const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
-        const double avx2 = ns ("processBlockAvx2");
+        const double avx2 = ns ("processBlockAvx2"), monoAvx2 = ns ("processBlockMonoAvx2"), monoSse2 = ns ("processBlockMonoSse2");
         const double chain192 = ns ("processBlock192k");
         using Oversampler = delvox::StereoOversampler;
         const auto* widest = Oversampler::nameOf (Oversampler().runningVectors());
@@ -173,7 +173,7 @@ public:
         std::printf ("  whole chain, %-16s %8.1f ns per frame\n", widest, chain);
         std::printf ("  whole chain, %-16s %8.1f ns per frame\n", avx2Name, avx2);
         std::printf ("  whole chain, SSE2            %8.1f ns per frame\n", sse2);
-        std::printf ("  whole chain, mono            %8.1f ns per frame\n", mono);
+        std::printf ("  whole chain, mono            %8.1f ns per frame (%s), %.1f (%s), %.1f (SSE2)\n", mono, widest, monoAvx2, avx2Name, monoSse2);
         std::printf ("  whole chain, silence at rest %8.1f ns per frame\n", silent);
         std::printf ("  whole chain at 192 kHz       %8.1f ns per frame\n", chain192);
         std::printf ("  oversampled std::tanh        %8.1f ns per frame (reference)\n", reference);
@@ -181,7 +181,8 @@ public:
         std::printf ("  Delvox oversampling          %8.1f ns per frame\n", own);
         std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.15)\n",
                      chain / reference, chain / floor);
-        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6)\n", mono / chain);
+        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6) on the %s code; on the %s code %.3f, on the SSE2 code %.3f\n",
+                     mono / chain, widest, avx2Name, monoAvx2 / avx2, monoSse2 / sse2);
         std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
         std::printf ("RESULT widest_vs_sse2=%.3f (%s against SSE2) avx2_vs_sse2=%.3f\n", chain / sse2, widest, avx2 / sse2);
         std::printf ("RESULT oversampler_vs_juce=%.3f (target: <= 0.20)\n", own / floor);
@@ -200,6 +201,8 @@ BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud
 BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
 BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
