@@ -281,7 +281,8 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
         SCOPED_TRACE (delvox::StereoOversampler::nameOf (code));
         if (! delvox::StereoOversampler::processorSupports (code))
         {
-            std::cout << "Not compared: this processor or system has no " << delvox::StereoOversampler::nameOf (code) << ".\n";
+            std::cout << "Not compared: no " << delvox::StereoOversampler::nameOf (code)
+                      << " code here (this build has none, or this processor or system does not support it).\n";
             continue;
         }
 
@@ -322,7 +323,7 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
     }
 
     if (compared == 0)
-        GTEST_SKIP() << "This processor or system has neither AVX2 nor AVX-512; only the SSE2 code runs here.";
+        GTEST_SKIP() << "Neither AVX2 nor AVX-512 code here (not built, or not supported by this processor or system); only the SSE2 code runs.";
 }
 
 TEST (StereoOversampler, ReportsJucesLatency)
