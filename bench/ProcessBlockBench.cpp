@@ -194,20 +194,26 @@ public:
 private:
     std::map<std::string, double> nsPerBlock;
 };
+
+// Five repetitions of 0.3 s each, their aggregates reported in ns per block.
+void measureFiveTimes (benchmark::internal::Benchmark* run)
+{
+    run->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+}
 } // namespace
 
 using Vectors = delvox::StereoOversampler::Vectors;
-BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (processBlockSilent)->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
-BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Apply (measureFiveTimes);
+BENCHMARK (processBlockSilent)->Apply (measureFiveTimes);
+BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Apply (measureFiveTimes);
+BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Apply (measureFiveTimes);
+BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Apply (measureFiveTimes);
 
 // How long the path takes to come to rest (every state exactly zero) after loud input, in
 // blocks of blockSize, at each rate.

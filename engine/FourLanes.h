@@ -51,7 +51,6 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
 // (v0, v0, v1, v1)
 inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
 
-// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
 // (a2, b2, a3, b3)
 inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_ps (a, b); }
 // Lane k in all four.
@@ -64,6 +63,7 @@ inline Vec broadcastLane (Vec v) noexcept
 inline Vec bitAnd (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
 inline Vec bitOr (Vec a, Vec b) noexcept { return _mm_or_ps (a, b); }
 
+// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
 inline Vec snapToZero (Vec v) noexcept
 {
     const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
@@ -155,5 +155,13 @@ inline Vec snapToZero (Vec v) noexcept
     return v;
 }
 #endif
+
+// Four lanes with these bits (masks for bitAnd and bitOr).
+inline Vec loadBits (const std::uint32_t* bits) noexcept
+{
+    float values[4];
+    std::memcpy (values, bits, sizeof (values));
+    return load (values);
+}
 
 } // namespace delvox::lanes

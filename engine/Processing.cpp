@@ -200,7 +200,7 @@ bool OrvanelDemoAudioProcessor::processSaturatorAndAfter (const juce::dsp::Proce
     auto& hiCut = processorChain.get<hiCutIndex>();
     auto& lowCut = processorChain.get<lowCutIndex>();
 
-    if (numChannels == 0 || ! saturator.runsOwnOversampler (numChannels))
+    if (! saturator.runsOwnOversampler (numChannels))
         return false;
 
     auto filters = delvox::takeSeries (hiCut, lowCut, 0, numChannels - 1);

@@ -31,9 +31,9 @@ struct SeriesFilterLanes
         : g (lanes::load (memory.g)),
           h (lanes::load (memory.h)),
           gPlusR2 (lanes::load (memory.gPlusR2)),
-          lowpass (maskOf (memory.lowpass)),
-          bandpass (maskOf (memory.bandpass)),
-          highpass (maskOf (memory.highpass)),
+          lowpass (lanes::loadBits (memory.lowpass)),
+          bandpass (lanes::loadBits (memory.bandpass)),
+          highpass (lanes::loadBits (memory.highpass)),
           s1 (lanes::load (memory.s1)),
           s2 (lanes::load (memory.s2))
     {
@@ -76,13 +76,6 @@ struct SeriesFilterLanes
     }
 
 private:
-    static Vec maskOf (const std::uint32_t* bits) noexcept
-    {
-        float values[4];
-        std::memcpy (values, bits, sizeof (values));
-        return lanes::load (values);
-    }
-
     // StateVariableTPTFilter::processSample, lane by lane, in its order.
     Vec step (Vec in) noexcept
     {

@@ -260,8 +260,7 @@ inline void shape (Vec* v, int count) noexcept
     for (int k = 0; k < count; ++k)
         store (values + 4 * k, v[k]);
 
-    for (int i = 0; i < 4 * count; ++i)
-        values[i] = fastTanh (values[i]);
+    fastTanhInPlace (values, 4 * count);
 
     for (int k = 0; k < count; ++k)
         v[k] = load (values + 4 * k);
@@ -639,11 +638,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         { ~0u, ~0u, ~0u, ~0u }
     };
     const auto mask = [] (bool upLanes, bool downLanes) noexcept
-    {
-        float bits[4];
-        std::memcpy (bits, laneMasks[(upLanes ? 1 : 0) + (downLanes ? 2 : 0)], sizeof (bits));
-        return load (bits);
-    };
+    { return loadBits (laneMasks[(upLanes ? 1 : 0) + (downLanes ? 2 : 0)]); };
 
     // One down output: (the delayed output of the run before + this direct output) * 0.5, lane 2.
     const auto downOutput = [&half] (Vec& delayedOut, Vec direct, Vec delayedNow, bool active) noexcept
