@@ -32,8 +32,6 @@ inline Vec broadcast (float x) noexcept { return _mm_set1_ps (x); }
 inline Vec lowHalves (Vec a, Vec b) noexcept { return _mm_movelh_ps (a, b); }
 // (a2, a3, b2, b3)
 inline Vec highHalves (Vec a, Vec b) noexcept { return _mm_movehl_ps (b, a); }
-// (a0, a1, b2, b3)
-inline Vec lowThenHigh (Vec a, Vec b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
 
 // (left, right, left, right)
 inline Vec frame (float left, float right) noexcept
@@ -48,16 +46,11 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
-// (v0, v0, v1, v1)
-inline Vec duplicateLow (Vec v) noexcept { return _mm_unpacklo_ps (v, v); }
-
-// (a2, b2, a3, b3)
-inline Vec interleaveHigh (Vec a, Vec b) noexcept { return _mm_unpackhi_ps (a, b); }
-// Lane k in all four.
-template <int k>
-inline Vec broadcastLane (Vec v) noexcept
+// (a i, a j, b k, b l)
+template <int i, int j, int k, int l>
+inline Vec pickLanes (Vec a, Vec b) noexcept
 {
-    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (k, k, k, k));
+    return _mm_shuffle_ps (a, b, _MM_SHUFFLE (l, k, j, i));
 }
 
 inline Vec bitAnd (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
@@ -101,7 +94,6 @@ inline Vec mul (Vec a, Vec b) noexcept
 inline Vec broadcast (float x) noexcept { return { { x, x, x, x } }; }
 inline Vec lowHalves (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[0], b.lane[1] } }; }
 inline Vec highHalves (Vec a, Vec b) noexcept { return { { a.lane[2], a.lane[3], b.lane[2], b.lane[3] } }; }
-inline Vec lowThenHigh (Vec a, Vec b) noexcept { return { { a.lane[0], a.lane[1], b.lane[2], b.lane[3] } }; }
 inline Vec frame (float left, float right) noexcept { return { { left, right, left, right } }; }
 
 inline void storeFrame (float* left, float* right, Vec v) noexcept
@@ -110,13 +102,10 @@ inline void storeFrame (float* left, float* right, Vec v) noexcept
     *right = v.lane[1];
 }
 
-inline Vec duplicateLow (Vec v) noexcept { return { { v.lane[0], v.lane[0], v.lane[1], v.lane[1] } }; }
-
-inline Vec interleaveHigh (Vec a, Vec b) noexcept { return { { a.lane[2], b.lane[2], a.lane[3], b.lane[3] } }; }
-template <int k>
-inline Vec broadcastLane (Vec v) noexcept
+template <int i, int j, int k, int l>
+inline Vec pickLanes (Vec a, Vec b) noexcept
 {
-    return broadcast (v.lane[k]);
+    return { { a.lane[i], a.lane[j], b.lane[k], b.lane[l] } };
 }
 
 template <typename Op>
@@ -155,6 +144,16 @@ inline Vec snapToZero (Vec v) noexcept
     return v;
 }
 #endif
+
+// (a0, a1, b2, b3)
+inline Vec lowThenHigh (Vec a, Vec b) noexcept { return pickLanes<0, 1, 2, 3> (a, b); }
+
+// Lane k in all four.
+template <int k>
+inline Vec broadcastLane (Vec v) noexcept
+{
+    return pickLanes<k, k, k, k> (v, v);
+}
 
 // Four lanes with these bits (masks for bitAnd and bitOr).
 inline Vec loadBits (const std::uint32_t* bits) noexcept

@@ -595,13 +595,16 @@ template <int stage>
 using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[stage] / 2>;
 
 // The mono pipeline. In pass i, stages 0 to 2 upsample frame i and stage 3 frame i - 1; stage s
-// downsamples frame i - lag (s). Every input a stage takes was made in an earlier pass, so the
-// runs of stage 3 are written between those of stages 0 to 2, and the processor overlaps their
-// long chains of dependent operations; the shaper's chain runs beside the next pass. A call takes
-// monoPipelineDepth passes more than it has frames; in the first and last of them, the lanes
-// without a frame keep their states.
+// downsamples frame i - lag (s). Every input stage 3 and the down filters take was made in an
+// earlier pass, so the runs of stage 3 are written between those of stages 0 to 2, and the
+// processor overlaps their long chains of dependent operations. A call takes monoPipelineDepth
+// passes more than it has frames; in the first and last of them, the lanes without a frame keep
+// their states.
 constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
+
+template <int n>
+using Index = std::integral_constant<int, n>;
 
 template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
@@ -616,6 +619,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     MonoStage<2> stage2 (coefficients + vectorOffset (upSections, 2), states + vectorOffset (upSections, 2));
     MonoStage<3> stage3 (coefficients + vectorOffset (upSections, 3), states + vectorOffset (upSections, 3));
 
+    // Each down stage's delayed-path output of its last run, in lane 3.
     Vec delayed[4];
     for (size_t n = 0; n < 4; ++n)
         delayed[n] = load (memory.downDelays.data() + 4 * n);
@@ -625,11 +629,11 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     auto previousOutput = load (memory.thiranOutput.data());
     const auto half = broadcast (0.5f);
 
-    // Down outputs in lane 2, each stage's for the stage below it in the next pass; stage 3's up
-    // inputs; the shaped 16x frames as four vectors of four samples. Stage 3's outputs and inputs
-    // come in two sets, one per parity of the pass that makes them: a pass reads the other
-    // parity's, and the shaped frame its own parity made two passes before.
-    Vec z1[2] {}, z2[4] {}, z3[2][8] {}, u3[2][8] {}, shaped[2][4] {};
+    // What a pass hands on, in two sets picked by its parity; a pass reads the other parity's.
+    // Down: each stage's outputs of two runs as (z0, z0, z1, z1), for the stage below. Up: stage
+    // 2's direct outputs, stage 3's inputs in lanes 0 and 1. The shaped 16x frames as four vectors
+    // of four samples, read two passes after they were made.
+    Vec z1[2] {}, z2[2][2] {}, z3[2][4] {}, u3[2][4] {}, shaped[2][4] {};
 
     alignas (16) static constexpr std::uint32_t laneMasks[4][4] = {
         { 0, 0, 0, 0 },
@@ -640,13 +644,19 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
     const auto mask = [] (bool upLanes, bool downLanes) noexcept
     { return loadBits (laneMasks[(upLanes ? 1 : 0) + (downLanes ? 2 : 0)]); };
 
-    // One down output: (the delayed output of the run before + this direct output) * 0.5, lane 2.
-    const auto downOutput = [&half] (Vec& delayedOut, Vec direct, Vec delayedNow, bool active) noexcept
+    // A stage's down outputs of two runs, (the delayed output of the run before + the direct
+    // output) * 0.5, from the delayed outputs in lane 3 and the direct ones in lane 2.
+    const auto downOutputs = [&half] (Vec delayedBefore, Vec delayedFirst, Vec directFirst, Vec directSecond) noexcept
     {
-        const auto z = mul (add (broadcastLane<3> (delayedOut), direct), half);
-        if (active)
-            delayedOut = delayedNow;
-        return z;
+        return mul (add (pickLanes<3, 3, 3, 3> (delayedBefore, delayedFirst), pickLanes<2, 2, 2, 2> (directFirst, directSecond)), half);
+    };
+
+    // Run k's input: the up sample from lane k % 2 of upOutputs, twice; the down pair from lanes
+    // 1 and 2 of downPair, as downOutputs gives it.
+    const auto input = [] (auto run, Vec upOutputs, Vec downPair) noexcept
+    {
+        constexpr int lane = decltype (run)::value % 2;
+        return pickLanes<lane, lane, 1, 2> (upOutputs, downPair);
     };
 
     const auto pass = [&] (auto masked, auto parity, size_t i) noexcept
@@ -670,61 +680,91 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
             }
 
         // Stage 3, run k: frame i - 1 up, two samples of a shaped frame down.
-        Vec pairs[8];
-        const auto runStage3 = [&] (int k) noexcept
+        typename MonoStage<3>::Output r3[8];
+        const auto runStage3 = [&] (auto run) noexcept
         {
-            const auto downPair = k % 2 == 0 ? lowHalves (shaped[p][k / 2], shaped[p][k / 2]) : shaped[p][k / 2];
-            const auto r = stage3.template run<isMasked> (lowThenHigh (u3[1 - p][k], downPair), keep[3], update[3]);
-            pairs[k] = r.direct;
-            z3[p][k] = downOutput (delayed[3], r.direct, r.delayed, down[3]);
+            constexpr int k = decltype (run)::value;
+            const auto upOutputs = u3[1 - p][k / 2];
+            const auto downSamples = shaped[p][k / 2];
+            const auto in = k % 2 == 0 ? pickLanes<0, 0, 0, 1> (upOutputs, downSamples) : pickLanes<1, 1, 2, 3> (upOutputs, downSamples);
+            r3[k] = stage3.template run<isMasked> (in, keep[3], update[3]);
+
+            if constexpr (k % 2 == 1)
+                z3[p][k / 2] = downOutputs (k == 1 ? delayed[3] : r3[k - 2].delayed, r3[k - 1].delayed, r3[k - 1].direct, r3[k].direct);
         };
 
         // Stage 0: the host-rate sample up, a 2x pair down, and the Thiran delay.
         const auto x = up[0] ? samples[i] : 0.0f;
-        const auto r0 = stage0.template run<isMasked> (lowHalves (broadcast (x), interleaveHigh (z1[0], z1[1])), keep[0], update[0]);
-        const Vec u1[] = { duplicateLow (r0.direct), broadcastLane<1> (r0.delayed) };
+        const auto r0 = stage0.template run<isMasked> (input (Index<0> {}, broadcast (x), z1[1 - p]), keep[0], update[0]);
 
         if (down[0])
         {
-            const auto y = downOutput (delayed[0], r0.delayed, r0.delayed, true);
+            const auto y = mul (add (broadcastLane<3> (delayed[0]), r0.delayed), half);
+            delayed[0] = r0.delayed;
             const auto delayedY = add (previousInput, mul (alpha, sub (y, previousOutput)));
             previousInput = y;
             previousOutput = delayedY;
             output.store (broadcastLane<2> (delayedY), i - monoPipelineDepth);
         }
 
-        // Stage 1, two runs, between stage 3's first three.
-        Vec u2[4];
-        runStage3 (0);
-        for (int k = 0; k < 2; ++k)
+        // Stage 1, two runs: up, the direct output of stage 0 and then its delayed one.
+        typename MonoStage<1>::Output r1[2];
+        const auto runStage1 = [&] (auto run) noexcept
         {
-            const auto r = stage1.template run<isMasked> (lowHalves (u1[k], interleaveHigh (z2[2 * k], z2[2 * k + 1])), keep[1], update[1]);
-            u2[2 * k] = duplicateLow (r.direct);
-            u2[2 * k + 1] = broadcastLane<1> (r.delayed);
-            z1[k] = downOutput (delayed[1], r.delayed, r.delayed, down[1]);
-            runStage3 (k + 1);
-        }
+            constexpr int k = decltype (run)::value;
+            r1[k] = stage1.template run<isMasked> (input (run, k == 0 ? r0.direct : r0.delayed, z2[1 - p][k]), keep[1], update[1]);
 
-        // Stage 2, four runs, between the rest; its outputs are stage 3's up inputs in the next
-        // pass.
+            if constexpr (k == 1)
+                z1[p] = downOutputs (delayed[1], r1[0].delayed, r1[0].delayed, r1[1].delayed);
+        };
+
+        // Stage 2, four runs: up, the direct and delayed outputs of stage 1's runs in turn. Its
+        // direct outputs are stage 3's up inputs in the next pass.
+        typename MonoStage<2>::Output r2[4];
+        const auto runStage2 = [&] (auto run) noexcept
+        {
+            constexpr int k = decltype (run)::value;
+            const auto& upOutputs = k % 2 == 0 ? r1[k / 2].direct : r1[k / 2].delayed;
+            r2[k] = stage2.template run<isMasked> (input (run, upOutputs, z3[1 - p][k]), keep[2], update[2]);
+            u3[p][k] = r2[k].direct;
+
+            if constexpr (k % 2 == 1)
+                z2[p][k / 2] = downOutputs (k == 1 ? delayed[2] : r2[k - 2].delayed, r2[k - 1].delayed, r2[k - 1].direct, r2[k].direct);
+        };
+
+        // Stages 1 and 2 between stage 3's runs.
+        runStage3 (Index<0> {});
+        runStage1 (Index<0> {});
+        runStage3 (Index<1> {});
+        runStage1 (Index<1> {});
+        runStage3 (Index<2> {});
+        runStage2 (Index<0> {});
+        runStage3 (Index<3> {});
+        runStage2 (Index<1> {});
+        runStage3 (Index<4> {});
+        runStage2 (Index<2> {});
+        runStage3 (Index<5> {});
+        runStage2 (Index<3> {});
+        runStage3 (Index<6> {});
+        runStage3 (Index<7> {});
+
+        // The lanes of a stage without a frame in this pass keep its last delayed output.
+        if (down[1])
+            delayed[1] = r1[1].delayed;
+
+        if (down[2])
+            delayed[2] = r2[3].delayed;
+
+        if (down[3])
+            delayed[3] = r3[7].delayed;
+
         for (int k = 0; k < 4; ++k)
-        {
-            const auto r = stage2.template run<isMasked> (lowHalves (u2[k], interleaveHigh (z3[1 - p][2 * k], z3[1 - p][2 * k + 1])), keep[2], update[2]);
-            u3[p][2 * k] = duplicateLow (r.direct);
-            u3[p][2 * k + 1] = broadcastLane<1> (r.direct);
-            z2[k] = downOutput (delayed[2], r.direct, r.delayed, down[2]);
-            runStage3 (k + 3);
-        }
+            shaped[p][k] = lowHalves (r3[2 * k].direct, r3[2 * k + 1].direct);
 
-        runStage3 (7);
-
-        for (int k = 0; k < 4; ++k)
-            shaped[p][k] = lowHalves (pairs[2 * k], pairs[2 * k + 1]);
-
-        if constexpr (shaper == StereoOversampler::Shaper::tanh)
-        {
-            shape<code, true> (shaped[p], 4);
-        }
+        // The shaper takes two frames at once, in odd passes: the frame of the pass before is
+        // read in the next pass, this pass's frame in the one after.
+        if constexpr (shaper == StereoOversampler::Shaper::tanh && p == 1)
+            shape<code, true> (&shaped[0][0], 8);
     };
 
     // The buffers a pass hands on alternate between two sets, picked by the pass's parity.
