@@ -7,7 +7,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 // The AVX2 and AVX-512 codes are the SSE2 code compiled again for them, in functions of their own
 // that run only where the processor has them; everything else in the program stays on the
@@ -211,60 +213,167 @@ struct VectorTanhOps
     static Bits minimum (Bits a, std::uint32_t b) noexcept { return a < b ? a : Bits {} + b; }
 };
 
-// The shaper on two or four vectors at once.
-inline void fastTanhOn (Vec& a, Vec& b) noexcept
-{
-    const auto y = fastTanhOf<VectorTanhOps<Float8, Bits8, Int8>> (__builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7));
-    a = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-    b = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-}
-
-inline void fastTanhOn (Vec& a, Vec& b, Vec& c, Vec& d) noexcept
-{
-    const auto y = fastTanhOf<VectorTanhOps<Float16, Bits16, Int16>> (__builtin_shufflevector (__builtin_shufflevector (a, b, 0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                               __builtin_shufflevector (c, d, 0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                               0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    a = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-    b = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-    c = __builtin_shufflevector (y, y, 8, 9, 10, 11);
-    d = __builtin_shufflevector (y, y, 12, 13, 14, 15);
-}
+using Tanh8Steps = FastTanhSteps<VectorTanhOps<Float8, Bits8, Int8>, Float8>;
+using Tanh16Steps = FastTanhSteps<VectorTanhOps<Float16, Bits16, Int16>, Float16>;
 #endif
 
-// The shaper on count vectors. Where the compiler has vector extensions, the AVX-512 code keeps
-// them in registers sixteen samples at a time, and so does mono's AVX2 code eight at a time; the
-// rest are faster through memory.
-template <StereoOversampler::Vectors code, bool mono>
-inline void shape (Vec* v, int count) noexcept
+template <int n>
+using Index = std::integral_constant<int, n>;
+
+// Where the shaper's samples go: sixteen to a register in the AVX-512 code, eight in the AVX2
+// code, through memory in the rest (and where the compiler has no vector extensions).
+enum class ShaperLanes
+{
+    memory,
+    eight,
+    sixteen
+};
+
+template <StereoOversampler::Vectors code>
+constexpr ShaperLanes shaperLanes() noexcept
 {
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
-    if constexpr (code == StereoOversampler::Vectors::avx512)
+    if (code == StereoOversampler::Vectors::avx512)
+        return ShaperLanes::sixteen;
+
+    if (code == StereoOversampler::Vectors::avx2)
+        return ShaperLanes::eight;
+#endif
+    return ShaperLanes::memory;
+}
+
+constexpr int shaperSteps = FastTanhSteps<ScalarTanhOps, float>::numSteps;
+
+// The shaper on four vectors in FastTanhSteps' steps: run steps 0 to shaperSteps - 1 in order,
+// then finish(), which stores the shaped samples back. Through memory, all of it runs in finish().
+template <ShaperLanes lanes>
+class FourVectorShaper
+{
+public:
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) {}
+
+    template <int step>
+    void run() noexcept
     {
-        jassert (count % 4 == 0);
-        for (int k = 0; k < count; k += 4)
-            fastTanhOn (v[k], v[k + 1], v[k + 2], v[k + 3]);
-        return;
     }
-    else if constexpr (code == StereoOversampler::Vectors::avx2 && mono)
+
+    void finish() noexcept
     {
-        jassert (count % 2 == 0);
-        for (int k = 0; k < count; k += 2)
-            fastTanhOn (v[k], v[k + 1]);
-        return;
+        alignas (16) float values[16];
+
+        for (int k = 0; k < 4; ++k)
+            store (values + 4 * k, vectors[k]);
+
+        fastTanhInPlace (values, 16);
+
+        for (int k = 0; k < 4; ++k)
+            vectors[k] = load (values + 4 * k);
     }
+
+private:
+    Vec* vectors;
+};
+
+#if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
+template <>
+class FourVectorShaper<ShaperLanes::sixteen>
+{
+public:
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept
+        : vectors (vectorsToShape),
+          steps (__builtin_shufflevector (__builtin_shufflevector (vectors[0], vectors[1], 0, 1, 2, 3, 4, 5, 6, 7),
+                                          __builtin_shufflevector (vectors[2], vectors[3], 0, 1, 2, 3, 4, 5, 6, 7),
+                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))
+    {
+    }
+
+    template <int step>
+    void run() noexcept
+    {
+        steps.template run<step>();
+    }
+
+    void finish() noexcept
+    {
+        const auto y = steps.result();
+        vectors[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+        vectors[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+        vectors[2] = __builtin_shufflevector (y, y, 8, 9, 10, 11);
+        vectors[3] = __builtin_shufflevector (y, y, 12, 13, 14, 15);
+    }
+
+private:
+    Vec* vectors;
+    Tanh16Steps steps;
+};
+
+template <>
+class FourVectorShaper<ShaperLanes::eight>
+{
+public:
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept
+        : vectors (vectorsToShape),
+          low (__builtin_shufflevector (vectors[0], vectors[1], 0, 1, 2, 3, 4, 5, 6, 7)),
+          high (__builtin_shufflevector (vectors[2], vectors[3], 0, 1, 2, 3, 4, 5, 6, 7))
+    {
+    }
+
+    template <int step>
+    void run() noexcept
+    {
+        low.template run<step>();
+        high.template run<step>();
+    }
+
+    void finish() noexcept
+    {
+        const auto y = low.result(), z = high.result();
+        vectors[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+        vectors[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+        vectors[2] = __builtin_shufflevector (z, z, 0, 1, 2, 3);
+        vectors[3] = __builtin_shufflevector (z, z, 4, 5, 6, 7);
+    }
+
+private:
+    Vec* vectors;
+    Tanh8Steps low, high;
+};
 #endif
 
-    alignas (16) float values[32];
-    jassert (count <= 8);
+// The shaper (when shaper is tanh) on a 16x frame of numVectors vectors, in steps that a pass
+// spreads between its filter runs, so that the tanh's long chain of dependent operations never
+// holds up the processor's retirement of everything after it: step (Index<k> {}) for k = 0 to
+// shaperSteps in order, the last storing the shaped frame back.
+template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code, size_t numVectors>
+class FrameShaper
+{
+public:
+    explicit FrameShaper (Vec* frame) noexcept : parts (makeParts (frame, std::make_index_sequence<numVectors / 4> {})) {}
 
-    for (int k = 0; k < count; ++k)
-        store (values + 4 * k, v[k]);
+    template <int k>
+    void step (Index<k>) noexcept
+    {
+        if constexpr (shaper == StereoOversampler::Shaper::tanh)
+            for (auto& part : parts)
+            {
+                if constexpr (k < shaperSteps)
+                    part.template run<k>();
+                else
+                    part.finish();
+            }
+    }
 
-    fastTanhInPlace (values, 4 * count);
+private:
+    using Part = FourVectorShaper<shaperLanes<code>()>;
 
-    for (int k = 0; k < count; ++k)
-        v[k] = load (values + 4 * k);
-}
+    template <size_t... n>
+    static std::array<Part, sizeof...(n)> makeParts (Vec* frame, std::index_sequence<n...>) noexcept
+    {
+        return { Part (frame + 4 * n)... };
+    }
+
+    std::array<Part, numVectors / 4> parts;
+};
 
 //==============================================================================
 // The equivalent transfer function of a polyphase structure, to measure its phase delay, as
@@ -491,11 +600,11 @@ private:
     float* right;
 };
 
-// Up, shaper and down per frame as a pipeline. In pass i, up stages 0 to 2 take frame i and up
-// stage 3 and the shaper frame i - 1; down stage 3 takes frame i - 2, the other down stages frame
-// i - 3. Every input a stage takes was made in an earlier pass, so the runs of the up and the
-// down stages are written alternately, and the processor overlaps their long chains of dependent
-// operations.
+// Up, shaper and down per frame as a pipeline. In pass i, up stages 0 to 2 take frame i, up stage
+// 3 frame i - 1, the shaper frame i - 2, down stage 3 frame i - 3 and the other down stages frame
+// i - 4. Every input a stage takes was made in an earlier pass, so the runs of the up and the down
+// stages and the shaper's steps are written alternately, and the processor overlaps their long
+// chains of dependent operations.
 template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* outputStage) noexcept
 {
@@ -505,23 +614,33 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
     auto& upStages = up.stages;
     auto& downStages = down.stages;
 
-    Vec x3[8] {};     // inputs of up stage 3, frame i - 1
-    Vec x2[4] {};     // inputs of down stage 2, frame i - 3
-    Vec shaped[8] {}; // the 16x frame after the shaper, frame i - 2 until up stage 3 replaces it
+    constexpr size_t depth = 4; // passes from a frame's up stage 0 to its down stage 0
+    Vec x3[8] {};               // inputs of up stage 3, frame i - 1
+    Vec x2[4] {};               // inputs of down stage 2, frame i - 4
+    Vec shaped[2][8] {};        // 16x frames, made in passes of either parity and read two passes later
 
-    const auto pass = [&] (size_t i, bool withUp, bool withLastUp, bool withLastDown, bool withOutput) noexcept
+    const auto pass = [&] (auto parity, size_t i, bool withUp, bool withLastUp, bool withLastDown, bool withOutput) noexcept
     {
-        // Up stages 0 to 2 for frame i beside down stages 2 to 0 for frame i - 3.
+        constexpr int p = decltype (parity)::value;
+
+        // The shaper on the frame the pass before made, in steps between the filter runs.
+        FrameShaper<shaper, code, 8> frameShaper (shaped[1 - p]);
+
+        // Up stages 0 to 2 for frame i beside down stages 2 to 0 for frame i - 4.
         Vec x1[2], x2Up[4], x3Next[8], x1Down[2];
 
         if (withUp)
             upsampleBy2 (upStages.stage0, frame (left[i], right[i]), x1[0], x1[1]);
+
+        frameShaper.step (Index<0> {});
 
         if (withOutput)
             x1Down[0] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[0], x2[1]);
 
         if (withUp)
             upsampleBy2 (upStages.stage1, x1[0], x2Up[0], x2Up[1]);
+
+        frameShaper.step (Index<1> {});
 
         if (withOutput)
             x1Down[1] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[2], x2[3]);
@@ -530,15 +649,17 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
             upsampleBy2 (upStages.stage1, x1[1], x2Up[2], x2Up[3]);
 
         if (withOutput)
-            output.store (down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])), i - 3);
+            output.store (down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])), i - depth);
+
+        frameShaper.step (Index<2> {});
 
         if (withUp)
             for (int k = 0; k < 4; ++k)
                 upsampleBy2 (upStages.stage2, x2Up[k], x3Next[2 * k], x3Next[2 * k + 1]);
 
-        // Up stage 3 for frame i - 1 beside down stage 3 for frame i - 2.
+        // Up stage 3 for frame i - 1 beside down stage 3 for frame i - 3.
         Vec pairs[8] {};
-        for (int k = 0; k < 4; ++k)
+        const auto lastStages = [&] (int k) noexcept
         {
             if (withLastUp)
             {
@@ -547,37 +668,50 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
             }
 
             if (withLastDown)
-                x2[k] = downsampleBy2 (downStages.stage3, down.delayed[3], shaped[2 * k], shaped[2 * k + 1]);
-        }
+                x2[k] = downsampleBy2 (downStages.stage3, down.delayed[3], shaped[p][2 * k], shaped[p][2 * k + 1]);
+        };
+
+        lastStages (0);
+        frameShaper.step (Index<3> {});
+        lastStages (1);
+        frameShaper.step (Index<4> {});
+        lastStages (2);
+        frameShaper.step (Index<5> {});
+        lastStages (3);
 
         for (int k = 0; k < 8; ++k)
         {
             x3[k] = x3Next[k];
-            shaped[k] = pairs[k];
-        }
-
-        if constexpr (shaper == StereoOversampler::Shaper::tanh)
-        {
-            if (withLastUp)
-            {
-                shape<code, false> (shaped, 8);
-            }
+            shaped[p][k] = pairs[k];
         }
     };
 
-    constexpr size_t depth = 3;
     const auto within = [numSamples] (size_t i, size_t lag) noexcept
     { return i >= lag && i - lag < numSamples; };
+    const auto anyPass = [&] (size_t i, bool withUp, bool withLastUp, bool withLastDown, bool withOutput) noexcept
+    {
+        if (i % 2 == 0)
+            pass (Index<0> {}, i, withUp, withLastUp, withLastDown, withOutput);
+        else
+            pass (Index<1> {}, i, withUp, withLastUp, withLastDown, withOutput);
+    };
     const auto edgePass = [&] (size_t i) noexcept
-    { pass (i, within (i, 0), within (i, 1), within (i, 2), within (i, 3)); };
+    { anyPass (i, within (i, 0), within (i, 1), within (i, depth - 1), within (i, depth)); };
 
-    for (size_t i = 0; i < std::min (depth, numSamples); ++i)
+    size_t i = 0;
+    for (; i < std::min (depth, numSamples); ++i)
         edgePass (i);
 
-    for (size_t i = depth; i < numSamples; ++i)
-        pass (i, true, true, true, true);
+    for (; i + 1 < numSamples; i += 2)
+    {
+        pass (Index<0> {}, i, true, true, true, true);
+        pass (Index<1> {}, i + 1, true, true, true, true);
+    }
 
-    for (size_t i = numSamples; i < numSamples + depth; ++i)
+    for (; i < numSamples; ++i)
+        anyPass (i, true, true, true, true);
+
+    for (; i < numSamples + depth; ++i)
         edgePass (i);
 
     output.finish (numSamples);
@@ -602,9 +736,6 @@ using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[
 // their states.
 constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
-
-template <int n>
-using Index = std::integral_constant<int, n>;
 
 template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code>
 inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
@@ -732,18 +863,27 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
                 z2[p][k / 2] = downOutputs (k == 1 ? delayed[2] : r2[k - 2].delayed, r2[k - 1].delayed, r2[k - 1].direct, r2[k].direct);
         };
 
-        // Stages 1 and 2 between stage 3's runs.
+        // The shaper on the frame the pass before made, in steps between the filter runs.
+        FrameShaper<shaper, code, 4> frameShaper (shaped[1 - p]);
+
+        // Stages 1 and 2 and the shaper's steps between stage 3's runs.
         runStage3 (Index<0> {});
+        frameShaper.step (Index<0> {});
         runStage1 (Index<0> {});
         runStage3 (Index<1> {});
+        frameShaper.step (Index<1> {});
         runStage1 (Index<1> {});
         runStage3 (Index<2> {});
+        frameShaper.step (Index<2> {});
         runStage2 (Index<0> {});
         runStage3 (Index<3> {});
+        frameShaper.step (Index<3> {});
         runStage2 (Index<1> {});
         runStage3 (Index<4> {});
+        frameShaper.step (Index<4> {});
         runStage2 (Index<2> {});
         runStage3 (Index<5> {});
+        frameShaper.step (Index<5> {});
         runStage2 (Index<3> {});
         runStage3 (Index<6> {});
         runStage3 (Index<7> {});
@@ -760,11 +900,6 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 
         for (int k = 0; k < 4; ++k)
             shaped[p][k] = lowHalves (r3[2 * k].direct, r3[2 * k + 1].direct);
-
-        // The shaper takes two frames at once, in odd passes: the frame of the pass before is
-        // read in the next pass, this pass's frame in the one after.
-        if constexpr (shaper == StereoOversampler::Shaper::tanh && p == 1)
-            shape<code, true> (&shaped[0][0], 8);
     };
 
     // The buffers a pass hands on alternate between two sets, picked by the pass's parity.
