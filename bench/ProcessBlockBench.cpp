@@ -7,6 +7,7 @@
  #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -142,8 +143,11 @@ void stereoOversamplerStage (benchmark::State& state)
                                        delvox::StereoOversampler::Shaper::none); });
 }
 
-// Collects the median CPU time per block of each benchmark over its repetitions (steadier than
-// wall time or a single run on a shared machine) and prints ns per frame and the ratios.
+// Collects the least CPU time per block of each benchmark over its repetitions and prints ns per
+// frame and the ratios. On a shared machine other work only ever adds time, and it comes and goes
+// in spells: the least of many short repetitions, interleaved, is each benchmark's time in the
+// same quiet spell, where a median can take one benchmark's from a busy spell and another's from a
+// quiet one.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -151,7 +155,7 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "least")
                 nsPerBlock[run.run_name.function_name] = run.GetAdjustedCPUTime()
                                                        * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
     }
@@ -195,25 +199,27 @@ private:
     std::map<std::string, double> nsPerBlock;
 };
 
-// Five repetitions of 0.3 s each, their aggregates reported in ns per block.
-void measureFiveTimes (benchmark::internal::Benchmark* run)
+// Twelve repetitions of 0.15 s each, their aggregates reported in ns per block.
+void measureRepeatedly (benchmark::internal::Benchmark* run)
 {
-    run->Unit (benchmark::kNanosecond)->MinTime (0.3)->Repetitions (5)->ReportAggregatesOnly (true);
+    run->Unit (benchmark::kNanosecond)->MinTime (0.15)->Repetitions (12)->ReportAggregatesOnly (true);
+    run->ComputeStatistics ("least", [] (const std::vector<double>& values)
+                            { return *std::min_element (values.begin(), values.end()); });
 }
 } // namespace
 
 using Vectors = delvox::StereoOversampler::Vectors;
-BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Apply (measureFiveTimes);
-BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Apply (measureFiveTimes);
-BENCHMARK (processBlockSilent)->Apply (measureFiveTimes);
-BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Apply (measureFiveTimes);
-BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Apply (measureFiveTimes);
-BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Apply (measureFiveTimes);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Apply (measureRepeatedly);
+BENCHMARK (processBlockSilent)->Apply (measureRepeatedly);
+BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Apply (measureRepeatedly);
+BENCHMARK (oversamplingStage<false>)->Name ("oversamplingOnly")->Apply (measureRepeatedly);
+BENCHMARK (stereoOversamplerStage)->Name ("stereoOversamplerOnly")->Apply (measureRepeatedly);
 
 // How long the path takes to come to rest (every state exactly zero) after loud input, in
 // blocks of blockSize, at each rate.
