@@ -62,8 +62,9 @@ public:
 
     // The code process and processMono run. All give the same bits: the same operations in the
     // same order, none fused. SSE2 every x86-64 processor has; AVX2 shapes eight samples at a time;
-    // AVX-512, used at 128 and 256 bits only, has twice the registers, so the filter states stay
-    // in them. Widest is the widest the processor and the system support.
+    // AVX-512 runs the filters at 128 and 256 bits with twice the registers, so their states stay
+    // in them, and shapes sixteen samples at a time. Widest is the widest the processor and the
+    // system support.
     enum class Vectors
     {
         widest,
