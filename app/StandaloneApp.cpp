@@ -10,10 +10,26 @@ namespace
 {
 // Why the processor state in the settings cannot be loaded, or an empty string. JUCE's client hands
 // the same bytes to setStateInformation, which refuses them without a word and leaves the defaults.
+// Its decoder first sizes its buffer to the number before the dot, so a damaged entry that names a
+// size no saved state has is emptied before the client reads it.
 juce::String findStoredStateProblem (juce::PropertiesFile& settings)
 {
+    const auto text = settings.getValue ("filterState");
+    if (text.isEmpty())
+        return {};
+
+    const auto size = text.upToFirstOccurrenceOf (".", false, false);
+    constexpr auto largest = StateBlock::maximumTextBytes + 9;
+    if (! text.containsChar ('.') || size.isEmpty() || size.length() > 9 || ! size.containsOnly ("0123456789")
+        || (size_t) size.getLargeIntValue() > largest)
+    {
+        // Emptied, not removed: the settings fall back to the common file, which is this same file.
+        settings.setValue ("filterState", juce::String());
+        return "its size field is not that of a saved state";
+    }
+
     juce::MemoryBlock data;
-    if (! data.fromBase64Encoding (settings.getValue ("filterState")) || data.getSize() == 0)
+    if (! data.fromBase64Encoding (text) || data.getSize() == 0)
         return {};
     return StateBlock::read (data.getData(), data.getSize(), "PARAMETERS").problem;
 }

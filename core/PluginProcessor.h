@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/LinkRule.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterSnapshot.h"
 #include "engine/LatencyBypass.h"
@@ -54,15 +55,12 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // The editor says, after writing "POST-GAIN", that the value is meant for this drive (the link
-    // law's value, or the user's own setting). With the link on and an editor open the processor
-    // uses "POST-GAIN" only for that drive and applies the law itself for any other, in the same
-    // block, so the sound never waits for the message thread. Message thread only.
-    void postGainSetForDrive (float drive) noexcept;
-
     juce::AudioProcessorValueTreeState apvts;
 
-    // True while an editor exists; written only by the editor.
+    // Whether the link law or "POST-GAIN" is heard; the editor tells it of the user's gestures.
+    LinkRule linkRule;
+
+    // True while an editor exists; written only by the editor. The sound does not depend on it.
     std::atomic<bool> editorOpen { false };
 
     // Raised on the message thread to have the next block re-derive the processing settings.
@@ -141,21 +139,7 @@ private:
     // What the last updateParameters applied, so that a value a host sets from its own thread is
     // noticed at the top of the next block even if the tree listener has not fired yet.
     ParameterSnapshot appliedParameters;
-    bool appliedWithEditorOpen = false;
-
-    // The editor's latest word on "POST-GAIN"; the serial tells a new word from an old one that
-    // names the same drive.
-    struct PostGainOwner
-    {
-        float drive;
-        std::uint32_t serial;
-    };
-    std::atomic<PostGainOwner> postGainOwner { PostGainOwner { 0.0f, 0 } };
-    static_assert (std::atomic<PostGainOwner>::is_always_lock_free);
-
-    // The last word the audio thread has seen go stale: once the drive or the link has moved away
-    // from it, a hand-set output no longer holds, even if the drive comes back.
-    std::uint32_t spentPostGainSerial = 0, appliedPostGainSerial = 0;
+    std::uint64_t appliedLinkState = 0;
 
     // Cutoffs are held below this so the filters stay stable at low sample rates.
     float maximumCutoffHz = 20000.0f;

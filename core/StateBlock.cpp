@@ -22,7 +22,7 @@ public:
         if (skipSpace (sawInstruction) && refuseDeclaration())
         {
             if (*p != '<')
-                refuse (StateBlock::notXml);
+                refuse (unexpected());
             else
                 element();
         }
@@ -52,12 +52,32 @@ private:
         return true;
     }
 
-    // JUCE's XmlIdentifierChars: ASCII letters, digits and _ - : . and beyond U+009F any letter or digit.
+    // JUCE's parser takes letters and digits beyond ASCII in names, and white space beyond ASCII
+    // between them, as the C library's locale classifies them: the same text would load under one
+    // locale and not under another. A saved state's markup is ASCII, so only ASCII is taken there.
     static bool isNameChar (juce::juce_wchar c) noexcept
     {
-        if (c < 0x80)
-            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
-        return c >= 0xa0 && juce::CharacterFunctions::isLetterOrDigit (c);
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+            || c == ':' || c == '.';
+    }
+
+    static bool isSpace (juce::juce_wchar c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    void skipAsciiSpace() noexcept
+    {
+        while (isSpace (*p))
+            ++p;
+    }
+
+    // Why the markup is refused at a character that cannot stand here.
+    juce::String unexpected() const
+    {
+        if (p.isEmpty())
+            return endsInside();
+        if (*p >= 0x80)
+            return "its XML has a character other than ASCII in its markup (U+"
+                 + juce::String::toHexString ((int) *p).toUpperCase().paddedLeft ('0', 4) + ")";
+        return StateBlock::notXml;
     }
 
     void skipName() noexcept
@@ -85,7 +105,7 @@ private:
     {
         for (;;)
         {
-            p.incrementToEndOfWhitespace();
+            skipAsciiSpace();
 
             if (at ("<!--"))
             {
@@ -206,7 +226,7 @@ private:
         if (! isNameChar (*p) && ! skipSpace (sawInstruction))
             return false;
         if (! isNameChar (*p))
-            return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+            return refuse (unexpected());
 
         if (++depth > StateBlock::maximumDepth)
             return refuse ("its XML nests elements more than " + juce::String (StateBlock::maximumDepth) + " levels deep");
@@ -228,21 +248,19 @@ private:
                 ++p;
                 return content();
             }
-            if (p.isEmpty())
-                return refuse (endsInside());
             if (! isNameChar (*p))
-                return refuse (StateBlock::notXml);
+                return refuse (unexpected());
 
             skipName();
             if (! skipSpace (sawInstruction))
                 return false;
             if (*p != '=')
-                return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+                return refuse (unexpected());
             ++p;
             if (! skipSpace (sawInstruction))
                 return false;
             if (*p != '"' && *p != '\'')
-                return refuse (p.isEmpty() ? endsInside() : StateBlock::notXml);
+                return refuse (unexpected());
             if (! quotedValue())
                 return false;
         }

@@ -6,31 +6,48 @@
 
 namespace
 {
-// A tree built from XML keeps every attribute, repeated names included; a parameter reads the
-// first and a save writes the last. Keeping only the first makes what loads and what saves agree.
-juce::ValueTree withoutRepeatedProperties (const juce::ValueTree& tree)
+// The tree the parameter state takes from a block the reader accepted, rebuilt from the parameter
+// table: the root's name, and for each parameter the first PARAM entry that names it. Its value,
+// read as a number, moves onto the parameter's grid and into its range; an entry without a value
+// gives the default, and a parameter without an entry, or whose value is not a finite number,
+// keeps its current value. Nothing else in the block reaches JUCE's value tree, which gives some
+// attributes a meaning of its own (one whose name starts with "base64:" becomes a block of the
+// size its text names), and only the six values are ever saved again.
+juce::ValueTree rebuiltFromTable (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& apvts)
 {
-    juce::ValueTree result (tree.getType());
+    juce::ValueTree tree (xml.getTagName());
 
-    for (int i = 0; i < tree.getNumProperties(); ++i)
+    // In the order of the tree in use, which the parameter state made, so that a state saved,
+    // loaded and saved again is the same bytes.
+    for (const auto& current : apvts.state)
     {
-        const auto name = tree.getPropertyName (i);
-        if (! result.hasProperty (name))
-            result.setProperty (name, tree.getProperty (name), nullptr);
+        const auto id = current.getProperty ("id").toString();
+        const auto* definition = findParameterDefinition (id.toStdString());
+        if (definition == nullptr)
+            continue;
+
+        auto& parameter = *apvts.getParameter (id);
+        auto value = apvts.getRawParameterValue (id)->load();
+
+        for (const auto* entry : xml.getChildWithTagNameIterator ("PARAM"))
+        {
+            if (entry->getStringAttribute ("id") != id)
+                continue;
+
+            if (! entry->hasAttribute ("value"))
+                value = definition->defaultValue;
+            else if (const auto number = entry->getStringAttribute ("value").getDoubleValue(); std::isfinite (number))
+                value = parameter.convertFrom0to1 (parameter.convertTo0to1 ((float) number));
+            break;
+        }
+
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", id, nullptr);
+        entry.setProperty ("value", value, nullptr);
+        tree.appendChild (entry, nullptr);
     }
 
-    for (const auto& child : tree)
-        result.appendChild (withoutRepeatedProperties (child), nullptr);
-
-    return result;
-}
-
-// The parameter whose entry holds a value that is not a finite number, or nullptr.
-const ParameterDefinition* withNonFiniteValue (const juce::ValueTree& child)
-{
-    if (! child.hasProperty ("value") || std::isfinite ((double) child.getProperty ("value")))
-        return nullptr;
-    return findParameterDefinition (child.getProperty ("id").toString().toStdString());
+    return tree;
 }
 } // namespace
 
@@ -41,8 +58,11 @@ void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     // A host can set a parameter to a value that is not a number; the sound uses the default then,
     // and so does the saved state, so that the fault does not travel with the file.
     for (auto child : state)
-        if (const auto* definition = withNonFiniteValue (child))
+    {
+        const auto* definition = findParameterDefinition (child.getProperty ("id").toString().toStdString());
+        if (definition != nullptr && ! std::isfinite ((double) child.getProperty ("value")))
             child.setProperty ("value", definition->defaultValue, nullptr);
+    }
 
     if (const auto xml = state.createXml())
         StateBlock::write (*xml, destData);
@@ -54,27 +74,10 @@ void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeI
 
     if (block.xml != nullptr)
     {
-        auto loaded = withoutRepeatedProperties (juce::ValueTree::fromXml (*block.xml));
-
-        // A value that is not a number counts as missing.
-        for (int i = loaded.getNumChildren(); --i >= 0;)
-            if (withNonFiniteValue (loaded.getChild (i)) != nullptr)
-                loaded.removeChild (i, nullptr);
-
-        // A parameter the block does not mention keeps its value. Left alone, the parameter state
-        // would add an empty entry for it and fall back to the default.
-        for (const char* id : ParameterIds::all)
-        {
-            if (! loaded.getChildWithProperty ("id", id).isValid())
-            {
-                juce::ValueTree entry ("PARAM");
-                entry.setProperty ("id", id, nullptr);
-                entry.setProperty ("value", apvts.getRawParameterValue (id)->load(), nullptr);
-                loaded.appendChild (entry, nullptr);
-            }
-        }
-
-        apvts.replaceState (loaded);
+        // A state holds exactly its values: what the user said about the output before no longer
+        // applies, and nothing here writes "POST-GAIN" on the link's behalf.
+        linkRule.forget();
+        apvts.replaceState (rebuiltFromTable (*block.xml, apvts));
     }
 
     needsUpdate = true;

@@ -15,10 +15,9 @@ juce::Image embeddedImage (const char* data, int size)
 OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p)
     : AudioProcessorEditor (p),
       audioProcessor (p),
+      driveParameter (*p.apvts.getParameter (ParameterIds::preGain)),
       outputParameter (*p.apvts.getParameter (ParameterIds::postGain)),
       linkParameter (*p.apvts.getParameter (ParameterIds::link)),
-      driveValue (*p.apvts.getRawParameterValue (ParameterIds::preGain)),
-      everyChangeIsTheUsers (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       bottomSiteLink ({}, homePage), // no text: the strips are invisible click areas
       topSiteLink ({}, homePage)
 {
@@ -69,9 +68,9 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     }
 
     addAndMakeVisible (linkButton);
-    // With "link" on this already turns the switch on and runs its click handler.
     linkAttachment = std::make_unique<ButtonAttachment> (apvts, ParameterIds::link, linkButton);
     linkButton.addListener (this);
+    showHeardOutput();
 
     const auto linkOn = embeddedImage (BinaryData::link_on_png, BinaryData::link_on_pngSize);
     const auto linkOff = embeddedImage (BinaryData::link_off_png, BinaryData::link_off_pngSize);
@@ -95,9 +94,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
 
     zoom = std::make_unique<EditorZoom> (*this, background);
 
-    // While an editor exists it keeps "POST-GAIN" on the link law itself. Raised only now that the
-    // link switch has put "POST-GAIN" there, so the sound does not move when the editor opens.
     audioProcessor.editorOpen = true;
+    startTimerHz (10);
 }
 
 OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
@@ -132,17 +130,27 @@ void OrvanelDemoAudioProcessorEditor::setScaleFactor (float newScale)
     zoom->setHostScale (newScale);
 }
 
+float OrvanelDemoAudioProcessorEditor::valueOf (const juce::RangedAudioParameter& parameter)
+{
+    // The value the processor reads, from the parameter object itself: JUCE tells the controls of a
+    // change before the parameter state has updated the raw values, and a control may still show a
+    // value that the host has since moved.
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+float OrvanelDemoAudioProcessorEditor::lawOnOutputGrid (float drive) const
+{
+    return outputParameter.convertFrom0to1 (outputParameter.convertTo0to1 (linkedPostGainDb (drive)));
+}
+
 void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
 {
-    // The parameter object, not its raw value: when a host switches the link on, JUCE tells this
-    // switch before the parameter state has updated the raw value.
     if (! isLinkOn (linkParameter.getValue()))
         return;
 
-    // Compared as the parameter holds it, snapped to its step: a value already on the law's step
-    // is not written again, so opening the editor tells the host nothing.
-    const auto drive = static_cast<float> (preGainSlider.getValue());
-    const auto target = outputParameter.convertTo0to1 (linkedPostGainDb (drive));
+    const auto drive = valueOf (driveParameter);
+    const auto lawOnGrid = lawOnOutputGrid (drive);
+    const auto target = outputParameter.convertTo0to1 (lawOnGrid);
     if (outputParameter.getValue() != target)
     {
         const bool ownGesture = ! outputGestureOpen;
@@ -155,16 +163,21 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
             outputParameter.endChangeGesture();
     }
 
-    // The control may still show a value that the host's drive gave it without writing it.
-    postGainSlider.setValue (outputParameter.convertFrom0to1 (target), juce::dontSendNotification);
-    audioProcessor.postGainSetForDrive (driveValue.load());
+    audioProcessor.linkRule.userWroteOutput (drive, valueOf (outputParameter), lawOnGrid, true);
+    showHeardOutput();
 }
 
-void OrvanelDemoAudioProcessorEditor::showLinkOnOutput()
+void OrvanelDemoAudioProcessorEditor::showHeardOutput()
 {
-    if (isLinkOn (linkParameter.getValue()))
-        postGainSlider.setValue (linkedPostGainDb (static_cast<float> (preGainSlider.getValue())),
-                                 juce::dontSendNotification);
+    const auto heard = audioProcessor.linkRule.heardOutputDb (valueOf (driveParameter), valueOf (outputParameter),
+                                                              isLinkOn (linkParameter.getValue()));
+    postGainSlider.setValue (heard, juce::dontSendNotification);
+}
+
+void OrvanelDemoAudioProcessorEditor::timerCallback()
+{
+    if (heldKnob == nullptr)
+        showHeardOutput();
 }
 
 void OrvanelDemoAudioProcessorEditor::buttonClicked (juce::Button*)
@@ -174,34 +187,32 @@ void OrvanelDemoAudioProcessorEditor::buttonClicked (juce::Button*)
 
 void OrvanelDemoAudioProcessorEditor::linkSwitched()
 {
-    // While the editor opens (before its attachment is in place) the link is coupled as by the user.
-    if (linkClickedByUser || everyChangeIsTheUsers || linkAttachment == nullptr)
+    if (linkClickedByUser)
         applyLinkToOutput();
-    else
-        showLinkOnOutput();
+    showHeardOutput();
 
     linkClickedByUser = false;
 }
 
 bool OrvanelDemoAudioProcessorEditor::isUsersChange (const juce::Slider& knob) const noexcept
 {
-    return everyChangeIsTheUsers || heldKnob == &knob;
+    return heldKnob == &knob;
 }
 
 void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    // The link switch's attachment, made after the knobs', couples the output as the editor opens.
-    if (slider == &preGainSlider && linkAttachment != nullptr)
+    // Only the user's own gestures write "POST-GAIN" or leave a word on it; anything else (the
+    // host, a loaded state, the editor opening) only shows what is heard.
+    if (slider == &preGainSlider && isUsersChange (preGainSlider))
+        applyLinkToOutput();
+    else if (slider == &postGainSlider && isUsersChange (postGainSlider))
     {
-        if (isUsersChange (preGainSlider))
-            applyLinkToOutput();
-        else
-            showLinkOnOutput();
+        const auto drive = valueOf (driveParameter);
+        audioProcessor.linkRule.userWroteOutput (drive, valueOf (outputParameter), lawOnOutputGrid (drive),
+                                                 isLinkOn (linkParameter.getValue()));
     }
-
-    // A hand-set output holds for the drive it was set at.
-    if (slider == &postGainSlider && isUsersChange (postGainSlider))
-        audioProcessor.postGainSetForDrive (driveValue.load());
+    else if (linkAttachment != nullptr)
+        showHeardOutput();
 
     audioProcessor.needsUpdate = true;
 }

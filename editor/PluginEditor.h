@@ -10,7 +10,8 @@
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
                                         public juce::Slider::Listener,
-                                        private juce::Button::Listener
+                                        private juce::Button::Listener,
+                                        private juce::Timer
 {
 public:
     explicit OrvanelDemoAudioProcessorEditor (OrvanelDemoAudioProcessor& p);
@@ -19,8 +20,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // With the link on, moves the output control, and so "POST-GAIN", to the link law's value for
-    // the current drive, and tells the processor which drive that value is for.
+    // With the link on, moves "POST-GAIN" to the link law's value for the drive in use, on the
+    // parameter's grid, as the user's gesture. The exact law is what is heard then.
     void applyLinkToOutput();
 
     void sliderValueChanged (juce::Slider* slider) override;
@@ -43,20 +44,23 @@ private:
     void buttonClicked (juce::Button* button) override;
     void linkSwitched();
 
-    // A drive change that is not the user's: the output control shows the law's value while
-    // "POST-GAIN" stays as it is, so the host records nothing; the processor applies the law.
-    void showLinkOnOutput();
+    // The output control shows the level heard (the link law's, or "POST-GAIN"), without writing.
+    void showHeardOutput();
+
+    // The audio thread can spend the user's word on the output between two of the editor's
+    // notices (a host's drive moved away and back); the output control catches up here.
+    void timerCallback() override;
+
+    float lawOnOutputGrid (float drive) const;
+    static float valueOf (const juce::RangedAudioParameter& parameter);
 
     OrvanelDemoAudioProcessor& audioProcessor;
+    juce::RangedAudioParameter& driveParameter;
     juce::RangedAudioParameter& outputParameter;
     juce::RangedAudioParameter& linkParameter;
 
-    // The processor's own copy of the drive, as it reads it.
-    const std::atomic<float>& driveValue;
-
-    // In the application every change comes from the user; in a host, only what happens while a
-    // knob is held is the user's, and the rest (automation, the host's own controls) is the host's.
-    const bool everyChangeIsTheUsers;
+    // Only what happens inside a gesture on a knob (a drag, a double-click, the wheel, the keys)
+    // is the user's; the rest (automation, the host's own controls, a loaded state) is not.
     juce::Slider* heldKnob = nullptr;
     bool linkClickedByUser = false;
 

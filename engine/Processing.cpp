@@ -30,51 +30,16 @@ bool isExactSilence (const juce::dsp::AudioBlock<float>& block) noexcept
 }
 } // namespace
 
-void OrvanelDemoAudioProcessor::postGainSetForDrive (float drive) noexcept
-{
-    const auto serial = postGainOwner.load (std::memory_order_relaxed).serial + 1;
-    postGainOwner.store ({ drive, serial }, std::memory_order_release);
-}
-
 void OrvanelDemoAudioProcessor::updateParameters()
 {
-    // The flag first: an editor moves "POST-GAIN" to the link law before it raises the flag, so a
-    // raised flag comes with the moved value.
-    const bool withEditor = editorOpen.load();
-    // Before the parameters, for the same reason: the editor says whose value "POST-GAIN" holds
-    // only after writing it.
-    const auto owner = postGainOwner.load();
-
     const auto values = parameterValues.load();
 
     const float drive = values.drive;
     preGainDrive = drive;
     processorChain.get<preGainIndex>().setGainDecibels (drive / 11.0f * 40.0f);
 
-    postGainDb = values.postGainDb;
-
-    if (! withEditor)
-    {
-        linkActive = values.link;
-
-        if (linkActive)
-            postGainDb = linkedPostGainDb (drive);
-    }
-    else
-    {
-        // "POST-GAIN" is the editor's word for the drive it named, until the drive or the link
-        // moves away from it. Any other drive (the host's automation, or the editor's message
-        // thread not having caught up) gets the law in this block, as without an editor.
-        const bool editorsWord = values.link && owner.serial != spentPostGainSerial && owner.drive == drive;
-
-        if (! editorsWord)
-        {
-            spentPostGainSerial = owner.serial;
-
-            if (values.link)
-                postGainDb = linkedPostGainDb (drive);
-        }
-    }
+    linkActive = values.link;
+    postGainDb = linkRule.outputDbToApply (drive, values.postGainDb, values.link);
 
     processorChain.get<postGainIndex>().setGainDecibels (postGainDb);
     processorChain.get<hiCutIndex>().setCutoffFrequency (juce::jmin (values.hiCutHz, maximumCutoffHz));
@@ -82,15 +47,13 @@ void OrvanelDemoAudioProcessor::updateParameters()
     dryWetMixer.setWetMixProportion (values.mixPercent / 100.0f);
 
     appliedParameters = values;
-    appliedWithEditorOpen = withEditor;
-    appliedPostGainSerial = owner.serial;
+    appliedLinkState = linkRule.state();
 }
 
 bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
 {
     return parameterValues.load (std::memory_order_relaxed) != appliedParameters
-        || editorOpen.load (std::memory_order_relaxed) != appliedWithEditorOpen
-        || postGainOwner.load (std::memory_order_relaxed).serial != appliedPostGainSerial;
+        || linkRule.state() != appliedLinkState;
 }
 
 void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -94,6 +94,8 @@ TEST_F (Editor, FixedSizeChildrenAndLayout)
 
 TEST_F (Editor, SlidersAreBoundToTheirParameters)
 {
+    // With the link off, the output knob shows "POST-GAIN" itself.
+    setParameter (processor, ParameterIds::link, 0.0f);
     auto editor = openEditor();
     EditorView view (*editor);
 
@@ -267,20 +269,21 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     EXPECT_FLOAT_EQ (ProcessorTestAccess::postGainDb (processor), linkedPostGainDb (1.0f));
 }
 
-TEST_F (Editor, OpeningTheEditorAppliesTheLinkOnlyWhenItIsOn)
+TEST_F (Editor, OpeningTheEditorWritesNothingAndShowsWhatIsHeard)
 {
     setParameter (processor, ParameterIds::preGain, 5.5f);
     setParameter (processor, ParameterIds::postGain, -2.0f);
 
-    setParameter (processor, ParameterIds::link, 0.0f);
-    auto editor = openEditor();
-    for (int index = 0; index < 6; ++index)
-        EXPECT_EQ (value (ParameterIds::all[index]), (std::array<float, 6> { 5.5f, -2.0f, 20000.0f, 20.0f, 100.0f, 0.0f }[(size_t) index]));
-    closeEditor (editor);
-
-    setParameter (processor, ParameterIds::link, 1.0f);
-    editor = openEditor();
-    EXPECT_NEAR (value (ParameterIds::postGain), -13.2f, 1e-4f);
+    for (const bool link : { false, true })
+    {
+        SCOPED_TRACE (link ? "link on" : "link off");
+        setParameter (processor, ParameterIds::link, link ? 1.0f : 0.0f);
+        auto editor = openEditor();
+        for (int index = 0; index < 6; ++index)
+            EXPECT_EQ (value (ParameterIds::all[index]), (std::array<float, 6> { 5.5f, -2.0f, 20000.0f, 20.0f, 100.0f, link ? 1.0f : 0.0f }[(size_t) index]));
+        EXPECT_NEAR (EditorView (*editor).output().getValue(), link ? -13.2 : -2.0, 1e-4);
+        closeEditor (editor);
+    }
 }
 
 namespace
@@ -348,47 +351,43 @@ void withoutMessageLoop (const std::function<void()>& work)
 }
 } // namespace
 
-TEST_F (Editor, HandSetOutputHoldsWhileOpenAndGivesWayToTheLawWhenItCloses)
+TEST_F (Editor, HandSetOutputHoldsOpenOrClosedUntilTheDriveMoves)
 {
     TonePlayer player (processor);
     auto editor = openEditor();
     EditorView view (*editor);
 
     turnByHand (view.drive(), 9.0);
+    const auto onTheLaw = player.settledLevel();
     turnByHand (view.output(), -7.7);
     pumpMessages();
     const auto handSet = player.settledLevel();
+    EXPECT_NEAR (handSet - onTheLaw, -7.7 - linkedPostGainDb (9.0f), 0.05);
 
-    // Another parameter moving, from the host, leaves the hand-set output alone.
+    // Another parameter moving, from the host, leaves the hand-set output alone; so does closing
+    // the editor, and opening it again.
     withoutMessageLoop ([&]
                         { setParameter (processor, ParameterIds::hiCut, 19000.0f); });
     EXPECT_NEAR (player.settledLevel(), handSet, 0.05);
-
-    // Closing the editor: the processor applies the law, -17.7 dB at drive 9, 10 dB below.
     closeEditor (editor);
-    const auto closed = player.settledLevel();
-    EXPECT_NEAR (closed - handSet, linkedPostGainDb (9.0f) - -7.7f, 0.05);
-    EXPECT_NEAR (value (ParameterIds::postGain), -7.7f, 1e-4f);
-
-    // Reopened, the editor puts the output back on the law.
+    EXPECT_NEAR (player.settledLevel(), handSet, 0.05);
     editor = openEditor();
     EditorView reopened (*editor);
-    EXPECT_NEAR (value (ParameterIds::postGain), -17.7f, 1e-4f);
-    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
-
-    // A hand-set output holds until the drive moves, also when the host moves it away and back
-    // before the editor hears of it.
-    turnByHand (reopened.output(), -7.7);
-    pumpMessages();
+    EXPECT_NEAR (reopened.output().getValue(), -7.7, 1e-4);
     EXPECT_NEAR (player.settledLevel(), handSet, 0.05);
+
+    // It gives way to the law once the drive moves, also when the host moves it away and back
+    // before the editor hears of it.
     withoutMessageLoop ([&]
                         {
                             setParameter (processor, ParameterIds::preGain, 5.0f);
                             player.levelOfNextBlock();
                             setParameter (processor, ParameterIds::preGain, 9.0f); });
-    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
-    pumpMessages();
-    EXPECT_NEAR (player.settledLevel(), closed, 0.05);
+    EXPECT_NEAR (player.settledLevel(), onTheLaw, 0.05);
+    pumpMessages (250); // the output control catches up on its timer
+    EXPECT_NEAR (player.settledLevel(), onTheLaw, 0.05);
+    EXPECT_NEAR (reopened.output().getValue(), -17.7, 1e-4);
+    EXPECT_NEAR (value (ParameterIds::postGain), -7.7f, 1e-4f);
 }
 
 TEST_F (Editor, HostDriveAutomationSoundsAsWithoutEditorAndRecordsNothing)
@@ -533,7 +532,7 @@ TEST_F (Editor, OutputGesturesBelongToTheUser)
     }
 }
 
-TEST_F (Editor, OpeningTellsTheHostNothingWhenTheOutputIsOnTheLaw)
+TEST_F (Editor, OpeningTellsTheHostNothing)
 {
     const struct
     {
@@ -545,7 +544,7 @@ TEST_F (Editor, OpeningTellsTheHostNothingWhenTheOutputIsOnTheLaw)
         { 5.5f, -13.2f, true, 0 },  // -13.1951
         { 9.0f, -17.7f, true, 0 },  // -17.7327
         { 11.0f, -20.0f, true, 0 }, // -20 exactly
-        { 5.5f, -2.0f, true, 1 },   // off the law: moved there, as one gesture
+        { 5.5f, -2.0f, true, 0 },   // off the law: heard as the law, written as it is
         { 5.5f, -2.0f, false, 0 },
     };
 
@@ -655,10 +654,9 @@ TEST_F (Editor, OpeningAndClosingNeverMovesTheLevel)
         }
 }
 
-TEST_F (Editor, InTheApplicationEveryDriveChangeIsTheUsers)
+TEST_F (Editor, InTheApplicationOnlyTheUsersGesturesWriteTheOutput)
 {
-    // The application's menu loads states: a drive change that comes from there still moves
-    // "POST-GAIN" to the law, as one gesture.
+    // The application's menu loads states: a drive change that comes from there writes nothing.
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     OrvanelDemoAudioProcessor application;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
@@ -669,9 +667,14 @@ TEST_F (Editor, InTheApplicationEveryDriveChangeIsTheUsers)
     application.addListener (&host);
     setParameter (application, ParameterIds::preGain, 5.5f);
     pumpMessages();
-    application.removeListener (&host);
+    EXPECT_EQ (getParameter (application, ParameterIds::postGain), 0.0f);
+    EXPECT_NEAR (EditorView (*editor).output().getValue(), -13.2, 1e-4);
+    EXPECT_EQ (host.begins, 0);
 
-    EXPECT_NEAR (getParameter (application, ParameterIds::postGain), -13.2f, 1e-4f);
+    dragUp (EditorView (*editor).drive(), 40);
+    pumpMessages();
+    application.removeListener (&host);
+    EXPECT_NEAR (getParameter (application, ParameterIds::postGain), linkedPostGainDb (getParameter (application, ParameterIds::preGain)), 0.05f);
     EXPECT_EQ (host.begins, 1);
     application.editorBeingDeleted (editor.get());
 }

@@ -339,7 +339,7 @@ TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
     EXPECT_EQ (ProcessorTestAccess::postGainDb (*processor), -4.0f);
 }
 
-TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
+TEST (Engine, PostGainHoldsOnlyForTheUsersWordOnIt)
 {
     auto processor = preparedWith ({ 11.0f, -3.0f, 20000.0f, 20.0f, 100.0f, true }, 64);
     juce::AudioBuffer<float> block (2, 64);
@@ -353,6 +353,8 @@ TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
     };
     const auto law = [] (float drive)
     { return linkedPostGainDb (drive); };
+    const auto userSays = [&] (float drive, float postGain)
+    { processor->linkRule.userWroteOutput (drive, postGain, -20.0f, true); };
 
     const struct
     {
@@ -360,35 +362,52 @@ TEST (Engine, WithAnEditorOpenPostGainHoldsOnlyForTheDriveTheEditorNamed)
         std::function<void()> change;
         float postGain;
     } steps[] = {
-        { "no editor", [] {}, law (11.0f) },
-        { "editor open, no word from it yet", [&]
+        { "no word", [] {}, law (11.0f) },
+        { "an editor opens", [&]
           { processor->editorOpen = true; },
           law (11.0f) },
-        { "the editor names drive 11", [&]
-          { processor->postGainSetForDrive (11.0f); },
+        { "the user's word names drive 11 and -3 dB", [&]
+          { userSays (11.0f, -3.0f); },
           -3.0f },
         { "another parameter moves", [&]
           { setParameter (*processor, ParameterIds::mix, 50.0f); },
           -3.0f },
+        { "the editor closes", [&]
+          { processor->editorOpen = false; },
+          -3.0f },
+        { "the host writes another output", [&]
+          { setParameter (*processor, ParameterIds::postGain, -5.0f); },
+          law (11.0f) },
+        { "and the user's value again", [&]
+          { setParameter (*processor, ParameterIds::postGain, -3.0f); },
+          -3.0f },
         { "the host moves the drive", [&]
           { setParameter (*processor, ParameterIds::preGain, 4.0f); },
           law (4.0f) },
-        { "and back to 11", [&]
+        { "and back to 11: the word is spent", [&]
           { setParameter (*processor, ParameterIds::preGain, 11.0f); },
           law (11.0f) },
-        { "the editor names drive 11 again", [&]
-          { processor->postGainSetForDrive (11.0f); },
+        { "a new word", [&]
+          { userSays (11.0f, -3.0f); },
           -3.0f },
         { "the link goes off", [&]
           { setParameter (*processor, ParameterIds::link, 0.0f); },
           -3.0f },
-        { "and on again", [&]
+        { "and on again: spent", [&]
           { setParameter (*processor, ParameterIds::link, 1.0f); },
           law (11.0f) },
-        { "the editor names drive 11, then closes", [&]
+        { "a word that is the law on the grid", [&]
           {
-              processor->postGainSetForDrive (11.0f);
-              processor->editorOpen = false; },
+              setParameter (*processor, ParameterIds::postGain, -20.0f);
+              userSays (11.0f, -20.0f); },
+          law (11.0f) },
+        { "a word, then a state is loaded", [&]
+          {
+              setParameter (*processor, ParameterIds::postGain, -3.0f);
+              userSays (11.0f, -3.0f);
+              juce::MemoryBlock state;
+              processor->getStateInformation (state);
+              processor->setStateInformation (state.getData(), (int) state.getSize()); },
           law (11.0f) },
     };
 

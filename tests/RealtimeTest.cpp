@@ -8,19 +8,25 @@
 #include <vector>
 
 #include "tests/support/Render.h"
+#include "tests/support/HostileStates.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 // Every heap allocation in this program, JUCE's HeapBlock (malloc) and operator new alike, passes
-// through these glibc replacements; the count is only read around processBlock calls.
+// through these glibc replacements; the count and the bytes asked for are only read around the
+// calls under test.
 namespace
 {
 std::atomic<long> allocations { 0 };
+std::atomic<size_t> allocatedBytes { 0 };
 std::atomic<bool> counting { false };
 
-void noteAllocation()
+void noteAllocation (size_t bytes)
 {
     if (counting.load (std::memory_order_relaxed))
+    {
         allocations.fetch_add (1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add (bytes, std::memory_order_relaxed);
+    }
 }
 } // namespace
 
@@ -34,25 +40,25 @@ void __libc_free (void*);
 
 void* malloc (size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size)
 {
-    noteAllocation();
+    noteAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_realloc (p, size);
 }
 
 void* memalign (size_t alignment, size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
@@ -79,7 +85,32 @@ long allocationsDuring (const std::function<void()>& work)
     counting = false;
     return allocations.load();
 }
+
+// Every byte asked for, freed or not: a bound on the most the work ever held.
+size_t bytesAllocatedDuring (const std::function<void()>& work)
+{
+    allocatedBytes = 0;
+    counting = true;
+    work();
+    counting = false;
+    return allocatedBytes.load();
+}
 } // namespace
+
+// A state block loads in a small, fixed amount of memory, whatever it holds: at most 64 KiB of text
+// reach the parser, and nothing in it can make the value tree allocate what it names.
+TEST (StateMemory, AnyBlockLoadsInLittleMemory)
+{
+    for (const auto& row : state::hostileStates())
+    {
+        SCOPED_TRACE (row.name);
+        OrvanelDemoAudioProcessor processor;
+        const auto bytes = bytesAllocatedDuring ([&]
+                                                 { processor.setStateInformation (row.data.data(), (int) row.data.size()); });
+        EXPECT_LT (bytes, size_t { 1 } << 20);
+        EXPECT_EQ (getParameter (processor, ParameterIds::mix), row.expected[4]);
+    }
+}
 
 TEST (Realtime, CounterSeesAllocations)
 {
@@ -118,10 +149,10 @@ TEST (Realtime, ProcessBlockDoesNotAllocate)
             mix->setValueNotifyingHost ((float) (round % 3) / 2.0f);
             link->setValueNotifyingHost ((float) (round % 2));
             processor->needsUpdate = (round % 2) == 0;
-            // With and without an editor, whose word on the output now and then names the drive.
-            processor->editorOpen = (round % 4) >= 2;
+            // Now and then the user's word on the output names the drive.
             if (round % 3 == 0)
-                processor->postGainSetForDrive (getParameter (*processor, ParameterIds::preGain));
+                processor->linkRule.userWroteOutput (getParameter (*processor, ParameterIds::preGain), -3.0f, 0.0f, true);
+            setParameter (*processor, ParameterIds::postGain, (round % 4) >= 2 ? -3.0f : -1.0f);
             ++round;
 
             for (int channel = 0; channel < channels; ++channel)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Render.h"
+#include "tests/support/HostileStates.h"
 #include "tests/support/StateBlocks.h"
 
 #include "core/StateBlock.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,14 +17,6 @@ using namespace delvox::test;
 namespace
 {
 using Values = std::array<float, 6>;
-
-Values valuesOf (OrvanelDemoAudioProcessor& processor)
-{
-    Values values {};
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = getParameter (processor, ParameterIds::all[i]);
-    return values;
-}
 
 const Values defaults { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f };
 const Values changed { 7.3f, -12.4f, 3150.0f, 87.0f, 35.0f, 0.0f };
@@ -183,7 +177,7 @@ TEST (State, IgnoredBlockKeepsChangedValues)
     expectValues (processor, changed);
 }
 
-TEST (State, LoadedBlockKeepsMissingValuesAndUnknownEntries)
+TEST (State, LoadedBlockKeepsMissingValuesAndDropsUnknownEntries)
 {
     using namespace delvox::test::state;
     OrvanelDemoAudioProcessor processor;
@@ -196,9 +190,44 @@ TEST (State, LoadedBlockKeepsMissingValuesAndUnknownEntries)
     expectValues (processor, expected);
 
     const auto tree = processor.apvts.copyState();
-    EXPECT_TRUE (tree.getChildWithProperty ("id", "gain").isValid());
+    EXPECT_FALSE (tree.getChildWithProperty ("id", "gain").isValid());
+    EXPECT_EQ (tree.getNumChildren(), ParameterIds::count);
     for (const char* id : ParameterIds::all)
         EXPECT_TRUE (tree.getChildWithProperty ("id", id).isValid()) << id;
+}
+
+// Whatever a block holds besides the six values never reaches JUCE's value tree, whose reading of
+// some attributes allocates what they name, and the next save writes only the six values: every
+// block that loads saves as one that loads the same, byte for byte from then on. The verdict is
+// the same under any locale.
+TEST (State, HostileBlocksLoadTheirValuesOnlyAndRoundTrip)
+{
+    const auto* before = std::setlocale (LC_ALL, nullptr);
+    const std::string previousLocale = before != nullptr ? before : "C";
+
+    for (const auto& row : delvox::test::state::hostileStates())
+    {
+        SCOPED_TRACE (row.name);
+        for (const char* locale : { "C", "C.UTF-8" })
+        {
+            SCOPED_TRACE (locale);
+            if (std::setlocale (LC_ALL, locale) == nullptr)
+                continue;
+            EXPECT_EQ (StateBlock::read (row.data.data(), row.data.size(), "PARAMETERS").problem, juce::String (row.problem));
+
+            OrvanelDemoAudioProcessor processor;
+            processor.setStateInformation (row.data.data(), (int) row.data.size());
+            expectValues (processor, row.expected);
+
+            const auto first = saved (processor);
+            EXPECT_LT (first.getSize(), 1024u);
+            OrvanelDemoAudioProcessor again;
+            again.setStateInformation (first.getData(), (int) first.getSize());
+            expectValues (again, row.expected);
+            EXPECT_EQ (saved (again), first);
+        }
+    }
+    std::setlocale (LC_ALL, previousLocale.c_str());
 }
 
 TEST (State, LowerCaseRootIsKeptForTheNextSave)
@@ -315,18 +344,9 @@ void runOnSmallStack (std::function<void()> job)
     ASSERT_TRUE (runner.waitForThreadToExit (60000));
 }
 
-std::string repeated (const std::string& text, size_t count)
-{
-    std::string result;
-    result.reserve (text.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        result += text;
-    return result;
-}
-
 std::string nested (size_t levels, const std::string& innermost)
 {
-    return repeated ("<a>", levels) + innermost + repeated ("</a>", levels);
+    return state::repeated ("<a>", levels) + innermost + state::repeated ("</a>", levels);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes handed to setStateInformation leave every parameter finite, in its
-// range and on its grid, save into a block that loads the same values, and never crash, leak or trip
-// a sanitizer. Run with tests/fuzz/state.dict and -timeout, so that a slow input is a finding too.
+// range and on its grid, save into a small block that loads the same values and saves again to the
+// same bytes, and never crash, leak or trip a sanitizer. Run with tests/fuzz/state.dict, -timeout
+// and -malloc_limit_mb / -rss_limit_mb, so that a slow input or a large allocation is a finding too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -58,14 +59,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         check (std::abs (value - raw) <= 1e-3f * std::max (1.0f, std::abs (raw)), "raw value disagrees", ranged->getParameterID(), raw);
     }
 
-    // Whatever was loaded saves and loads back to the same values.
+    // Whatever was loaded saves into a small block that loads back to the same values and saves
+    // again to the same bytes.
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
+    check (saved.getSize() < 1024, "saved block is large", "", (float) saved.getSize());
     OrvanelDemoAudioProcessor copy;
     copy.setStateInformation (saved.getData(), (int) saved.getSize());
     for (const char* id : ParameterIds::all)
         check (copy.apvts.getRawParameterValue (id)->load() == processor->apvts.getRawParameterValue (id)->load(),
                "round trip changed", id, copy.apvts.getRawParameterValue (id)->load());
+    juce::MemoryBlock savedAgain;
+    copy.getStateInformation (savedAgain);
+    check (savedAgain == saved, "second save differs", "", (float) savedAgain.getSize());
 
     return 0;
 }

@@ -70,7 +70,7 @@ dismiss_state_message() {
 
 corpus="$(dirname "${BASH_SOURCE[0]}")/../fuzz/corpus"
 device_setup='<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="kept-output" audioInputDeviceName="kept-input" audioDeviceRate="48000" audioDeviceBufferSize="512"/>'
-for damaged in "text:12.not-a-state-block" comment-opening-in-a-value-then-instruction-and-text entities-that-refer-to-each-other deep-nesting; do
+for damaged in "text:12.not-a-state-block" "text:-1.AAAA" "text:2147483647.AAAA" comment-opening-in-a-value-then-instruction-and-text entities-that-refer-to-each-other deep-nesting; do
     echo "a stored state that cannot be loaded ($damaged): a message, the defaults, the device set-up kept"
     case "$damaged" in
         text:*) "$settings_tool" write-raw "$settings" "${damaged#text:}" ;;

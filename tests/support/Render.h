@@ -2,6 +2,7 @@
 
 #include "harness/Host.h"
 
+#include <array>
 #include <vector>
 
 namespace delvox::test
@@ -13,6 +14,15 @@ using harness::makePrepared;
 using harness::prepare;
 using harness::setParameter;
 using harness::setParameters;
+
+// The six parameters' raw values, in host order.
+inline std::array<float, 6> valuesOf (OrvanelDemoAudioProcessor& processor)
+{
+    std::array<float, 6> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = getParameter (processor, ParameterIds::all[i]);
+    return values;
+}
 
 // Runs the input through the processor in blocks of blockSize (the last one shorter), the same
 // signal on every channel, and returns channel 0.
