@@ -22,19 +22,22 @@ entry() {
         END { if (found) print valid, enabled }' "$registry"
 }
 
+# Audacity looks for LV2 bundles in its working folder too, and lilv crashes on some folders (a
+# source tree): it starts in the empty HOME.
+cd "$HOME"
 start="$(date +%s.%N)"
 audacity > "$work/audacity.log" 2>&1 &
 audacity_pid=$!
 started "$audacity_pid"
 stereo="" mono=""
-for _ in $(seq 600); do
+for _ in $(seq 300); do
     stereo="$(entry "$uri")" mono="$(entry "$uri-mono")"
     [ -n "$stereo" ] && [ -n "$mono" ] && break
     kill -0 "$audacity_pid" 2> /dev/null || fail "Audacity ended"
     sleep 0.1
 done
 seconds="$(awk -v start="$start" -v end="$(date +%s.%N)" 'BEGIN { printf "%.1f", end - start }')"
-[ -n "$stereo" ] && [ -n "$mono" ] || fail "Audacity registered no Delvox within 60 s"
+[ -n "$stereo" ] && [ -n "$mono" ] || fail "Audacity registered no Delvox within 30 s"
 [ "$stereo" = "Valid=1 Enabled=1" ] || fail "Audacity's registry: $uri: $stereo"
 [ "$mono" = "Valid=1 Enabled=1" ] || fail "Audacity's registry: $uri-mono: $mono"
 echo "Audacity $(dpkg-query -W -f='${Version}' audacity 2> /dev/null || true) at its first start:" \
