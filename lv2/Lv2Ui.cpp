@@ -31,7 +31,7 @@ public:
             parameters[i]->addListener (this);
         }
         editor.reset (processor.createEditor());
-        setSize (editor->getWidth(), editor->getHeight());
+        setBounds (getLocalArea (editor.get(), editor->getLocalBounds()));
         addAndMakeVisible (*editor);
         setOpaque (true);
         addToDesktop (0, parent);
@@ -81,18 +81,20 @@ private:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
-    // The zoom menu resizes the editor: the window, and the host's, follow.
-    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
-    {
-        if (wasResized)
-            requestSize();
-    }
+    // The zoom menu scales the editor (a transform, which reports neither a move nor a resize):
+    // the window, and the host's, follow its size on screen.
+    void componentMovedOrResized (juce::Component&, bool, bool) override { requestSize(); }
 
     void requestSize()
     {
-        setSize (editor->getWidth(), editor->getHeight());
+        const auto size = getLocalArea (editor.get(), editor->getLocalBounds());
+        if (size.getWidth() == requestedWidth && size.getHeight() == requestedHeight)
+            return;
+        requestedWidth = size.getWidth();
+        requestedHeight = size.getHeight();
+        setSize (requestedWidth, requestedHeight);
         if (resizeFeature != nullptr && resizeFeature->ui_resize != nullptr)
-            resizeFeature->ui_resize (resizeFeature->handle, editor->getWidth(), editor->getHeight());
+            resizeFeature->ui_resize (resizeFeature->handle, requestedWidth, requestedHeight);
     }
 
     LV2UI_Write_Function write;
@@ -105,6 +107,7 @@ private:
     std::array<juce::RangedAudioParameter*, numParameterPorts> parameters {};
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool settingFromHost = false;
+    int requestedWidth = 0, requestedHeight = 0;
 };
 
 Ui& self (LV2UI_Handle handle) { return *static_cast<Ui*> (handle); }

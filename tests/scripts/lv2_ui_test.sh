@@ -3,11 +3,12 @@
 # (tests/tools/Lv2UiHost.cpp, on suil), under its own Xvfb: the UI asks for the editor's size; a
 # drag on the drive knob reaches the host as a write to the PRE_GAIN port (and, with link on, the
 # law's output gain to POST_GAIN); a PRE_GAIN value from the host moves the knob without a write
-# back: a second drag starts from the host's value. The UI closes and the host ends with status 0.
+# back: a second drag starts from the host's value. 200 % from the editor's zoom menu asks the host
+# for twice the size. The UI closes and the host ends with status 0.
 set -euo pipefail
 uihost="$1" bundle_parent="$(cd "$2" && pwd)" uri="$3"
 source "$(dirname "$0")/lv2_session.sh"
-start_xvfb
+start_xvfb 1920x1200
 export HOME="$work/home" LV2_PATH="$bundle_parent"
 mkdir -p "$HOME"
 
@@ -46,6 +47,22 @@ drag 10
 second="$(last_write 0)"
 awk -v d="$second" 'BEGIN { exit !(d > 8 && d <= 11) }' || fail "after the host set PRE_GAIN 8, a drag up wrote $second"
 echo "lv2 UI: PRE_GAIN 8 from the host moved the knob (nothing written back); a drag from there wrote $second"
+
+# The zoom menu on the panel's background opens below the pointer: a title, 100 %, 150 %, 200 %,
+# the last in the menu's bottom quarter. (No window manager gives it the keyboard here.)
+xdotool mousemove 143 100 click 3
+menu=""
+for _ in $(seq 50); do
+    menu="$(xwininfo -root -tree | grep -E '"menu": \(\) +[0-9]+x[0-9]+\+' | head -n 1 || true)"
+    [ -n "$menu" ] && break
+    sleep 0.1
+done
+[ -n "$menu" ] || fail "no zoom menu after a right-click on the panel"
+read -r menu_w menu_h menu_x menu_y < <(echo "$menu" | grep -Eo '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+' | head -n 1 | tr 'x+' '  ')
+xdotool mousemove $((menu_x + menu_w / 3)) $((menu_y + menu_h * 7 / 8)) sleep 0.3 click 1
+wait_for '^size 572 1032$' "$work/host.log" "$host_pid" || fail "200 % did not ask the host for 572 x 1032"
+xwininfo -root -tree | grep -Eq ' 572x1032\+' || fail "no window of 572 x 1032"
+echo "lv2 UI: 200 % from the zoom menu resized the host's window to 572 x 1032"
 
 echo "quit" >&4
 exec 4>&-
