@@ -78,3 +78,14 @@ for nan_case in "POST-GAIN hi-cut low-cut mix|PRE-GAIN=4" "PRE-GAIN|link=0"; do
     "$wavdiff" "$work/plain.wav" "$work/nan.wav" || { echo "$ids set to NaN: not the sound of their defaults"; exit 1; }
     echo "lv2, $ids set to NaN: the sound of their defaults"
 done
+
+# run() as a real-time host calls it: every input control port moved before each block, bypass
+# switched on and off, in both variants; no heap allocation on the calling thread inside run().
+sox -n -r 44100 -c 1 -b 32 -e floating-point "$work/mono.wav" synth 1 sine 440 vol 0.5
+for variant in "$uri|$work/in.wav" "$uri-mono|$work/mono.wav"; do
+    IFS='|' read -r plugin input <<< "$variant"
+    for block in 256 1; do
+        "$host" -b "$block" --realtime "$plugin" "$input" "$work/out.wav" 2> "$work/run.log" || { cat "$work/run.log"; exit 1; }
+    done
+    echo "lv2, <$plugin>: no heap allocation inside run() with every port moving, blocks of 256 and 1"
+done

@@ -5,7 +5,8 @@
 //       "  INDEX control in    SYMBOL  "NAME"  default D  range [MIN, MAX]"
 //   delvox_lv2host --presets URI
 //       the presets a host lists for the plug-in, one per line: "PRESET-URI<TAB>LABEL"
-//   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] URI IN.wav OUT.wav
+//   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime]
+//                  URI IN.wav OUT.wav
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
 //       --preset: a preset, by its label, restored through lilv as hosts do before activation
 //       --load-block: restores this state block through the plug-in's state interface, before activation
@@ -13,6 +14,8 @@
 //           underscore, so PRE-GAIN=5 sets the port PRE_GAIN; enabled=0 bypasses
 //       -t: drop the latency the plug-in reports, rendering its tail instead
 //       --save-block: after the render, writes the state block the plug-in saves to FILE
+//       --realtime: every block first moves every input control port (bypass included), and any
+//           heap allocation on this thread inside run() fails the render
 // The output is 32-bit float at the input's rate and length; "latency N" goes to stderr.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -39,6 +42,22 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Heap allocations on the thread that calls run(), counted while it is inside run(); other
+// threads (the plug-in's message thread) are not counted.
+#include "tests/support/AllocationHook.h"
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long countedAllocations = 0;
+} // namespace
+
+void noteAllocation() noexcept
+{
+    if (countingAllocations)
+        ++countedAllocations;
+}
 
 namespace
 {
@@ -107,7 +126,7 @@ struct Port
 
 struct Options
 {
-    bool list = false, listPresets = false, trimLatency = false;
+    bool list = false, listPresets = false, trimLatency = false, realtime = false;
     int blockSize = 512;
     std::string preset, loadBlock, saveBlock;
     std::vector<std::pair<std::string, float>> controls;
@@ -153,6 +172,8 @@ Options parseArguments (int argc, char** argv)
             options.preset = value();
         else if (argument == "-t")
             options.trimLatency = true;
+        else if (argument == "--realtime")
+            options.realtime = true;
         else if (argument == "-b")
             options.blockSize = (int) parseNumber (value());
         else if (argument == "--load-block")
@@ -171,7 +192,7 @@ Options parseArguments (int argc, char** argv)
     if (positional.size() != (listing ? 1u : 3u) || options.blockSize < 1)
         throw Failure ("usage: delvox_lv2host --list URI\n"
                        "       delvox_lv2host --presets URI\n"
-                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] URI IN.wav OUT.wav");
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime] URI IN.wav OUT.wav");
     options.uri = positional[0];
     if (! listing)
     {
@@ -308,10 +329,18 @@ public:
                 output.channels[c].resize (position + block);
                 outputs[c] = output.channels[c].data() + position;
             }
+            if (options.realtime)
+                moveControls (position / block);
             runBlock (inputs, outputs);
             latency = latencyPort >= 0 ? (int) std::lround (ports[(size_t) latencyPort].value) : 0;
         }
 
+        if (options.realtime)
+        {
+            if (allocationsInRun > 0)
+                throw Failure (std::to_string (allocationsInRun) + " heap allocations inside run()");
+            std::fprintf (stderr, "delvox_lv2host: no heap allocation inside run(), every input control moved before each block\n");
+        }
         writeWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
         if (! options.saveBlock.empty())
             saveBlock (options.saveBlock);
@@ -489,6 +518,22 @@ private:
         lilv_instance_activate (instance);
     }
 
+    // Every input control port to another value in its range (a toggle every few blocks).
+    void moveControls (size_t blockIndex)
+    {
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            auto& port = ports[i];
+            if (port.kind != Port::Kind::controlIn || std::isnan (port.minimum) || std::isnan (port.maximum))
+                continue;
+            const auto phase = std::fmod (0.37 * (double) blockIndex + 0.13 * (double) i, 1.0);
+            if (port.maximum - port.minimum <= 1.0f)
+                port.value = (blockIndex / 5 + i) % 2 == 0 ? port.maximum : port.minimum;
+            else
+                port.value = port.minimum + (float) phase * (port.maximum - port.minimum);
+        }
+    }
+
     // An empty event sequence.
     void writeInputEvents (std::vector<uint64_t>& buffer)
     {
@@ -581,7 +626,11 @@ private:
                     break;
             }
         }
+        countingAllocations = options.realtime;
         lilv_instance_run (instance, (uint32_t) options.blockSize);
+        countingAllocations = false;
+        allocationsInRun += countedAllocations;
+        countedAllocations = 0;
     }
 
     const Options& options;
@@ -592,6 +641,7 @@ private:
     std::vector<std::vector<uint64_t>> atomBuffers;
     int latencyPort = -1;
     std::string unreadPresetValue;
+    long allocationsInRun = 0;
 
     UridMap urids;
     LV2_URID_Map map { &urids, UridMap::mapCallback };
