@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-// The LV2 plug-ins' port layout, shared by the plug-in, its UI and the program that writes the
-// bundle's Turtle files. Both variants, stereo and mono, number their ports alike up to the audio
-// ports, so one UI serves both:
+// The LV2 plug-ins' port layout and URIs, shared by the plug-in, its UI and the program that
+// writes the bundle's Turtle files. Both variants, stereo and mono, number their ports alike up to
+// the audio ports, so one UI serves both:
 //   0 to 5   the parameters, in host order, one input control port each
 //   6        "enabled": the host's bypass (lv2:enabled), 1 runs the effect, 0 bypasses it
 //   7        "latency": output, the latency in samples (lv2:reportsLatency)
