@@ -1,9 +1,9 @@
 // Makes the factory preset files from the table in core/FactoryPresets.h, each state written by the
 // processor itself, so that every file is an ordinary saved state:
-//   delvox-make-presets OUTPUT-FOLDER LV2-URI
+//   delvox-make-presets OUTPUT-FOLDER
 //   OUTPUT-FOLDER/app/NAME.state       the application's state files ("Load a saved state...")
 //   OUTPUT-FOLDER/vst3/NAME.vstpreset  VST3 presets holding the component state the VST3 plug-in writes
-//   OUTPUT-FOLDER/lv2/presets.ttl      the LV2 presets, and lv2/manifest.ttl the lines that list them
+// (The LV2 bundle's presets are port values, written with its other Turtle files by lv2/MakeTtl.cpp.)
 #include "core/FactoryPresets.h"
 #include "harness/Host.h"
 
@@ -87,33 +87,14 @@ juce::MemoryBlock vst3Preset (const juce::MemoryBlock& componentState)
     return out.getMemoryBlock();
 }
 
-juce::String turtleString (const juce::String& text)
-{
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
-}
-
-juce::String presetUri (const juce::String& pluginUri, const FactoryPreset& preset)
-{
-    return pluginUri + ":preset-" + juce::String (preset.name).toLowerCase().replaceCharacter (' ', '-');
-}
-
 void write (const juce::File& file, const void* data, size_t size)
 {
     if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data, size))
         throw Failure { "cannot write " + file.getFullPathName() };
 }
 
-void write (const juce::File& file, const juce::String& text) { write (file, text.toRawUTF8(), text.getNumBytesAsUTF8()); }
-
-void makePresets (const juce::File& folder, const juce::String& lv2Uri)
+void makePresets (const juce::File& folder)
 {
-    const juce::String prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
-                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-                                  "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
-    juce::String manifest, presets = prefixes;
-
     for (const auto& preset : factoryPresets)
     {
         const auto state = makeState (preset);
@@ -121,33 +102,15 @@ void makePresets (const juce::File& folder, const juce::String& lv2Uri)
 
         const auto vst3 = vst3Preset (vst3ComponentState (state));
         write (folder.getChildFile ("vst3").getChildFile (juce::String (preset.name) + ".vstpreset"), vst3.getData(), vst3.getSize());
-
-        // JUCE's LV2 plug-in restores its whole state from this one property; the parameters are
-        // not control ports there. The values are listed as a comment for whoever reads the file.
-        const auto uri = presetUri (lv2Uri, preset);
-        manifest << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << lv2Uri << "> ;\n\trdfs:seeAlso <presets.ttl> .\n";
-
-        const auto values = preset.values();
-        presets << "# " << preset.name << ":";
-        for (int i = 0; i < ParameterIds::count; ++i)
-            presets << " " << ParameterIds::all[i] << "=" << juce::String (values[(size_t) i]);
-        presets << "\n<" << uri << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << lv2Uri << "> ;\n"
-                << "\trdfs:label " << turtleString (preset.name) << " ;\n"
-                << "\trdfs:comment " << turtleString (preset.description) << " ;\n"
-                << "\tstate:state [\n\t\t<" << lv2Uri << ":StateString> " << turtleString (state.toBase64Encoding())
-                << "\n\t] .\n\n";
     }
-
-    write (folder.getChildFile ("lv2").getChildFile ("presets.ttl"), presets);
-    write (folder.getChildFile ("lv2").getChildFile ("manifest.ttl"), manifest);
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 2)
     {
-        std::fprintf (stderr, "usage: delvox-make-presets OUTPUT-FOLDER LV2-URI\n");
+        std::fprintf (stderr, "usage: delvox-make-presets OUTPUT-FOLDER\n");
         return 2;
     }
 
@@ -159,7 +122,7 @@ int main (int argc, char* argv[])
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
         folder.getChildFile ("app").deleteRecursively();
         folder.getChildFile ("vst3").deleteRecursively();
-        makePresets (folder, juce::String::fromUTF8 (argv[2]));
+        makePresets (folder);
     }
     catch (const Failure& failure)
     {

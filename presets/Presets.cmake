@@ -1,11 +1,9 @@
 # The factory presets (core/FactoryPresets.h), made at build time by the processor itself:
-# state files for the application, .vstpreset files, and the LV2 bundle's presets. Included by the
-# top CMakeLists, as the LV2 step has to be added where the plug-in target is made.
+# state files for the application and .vstpreset files (the LV2 bundle's, port values, come with
+# its other Turtle files from lv2/).
 #
 # A cross build cannot run the program that makes them: it takes the files made by a native build
 # of the same sources, from DELVOX_PRESET_FILES (scripts/build-windows.sh passes the main build's).
-set(DELVOX_LV2_URI "${DELVOX_HOME_PAGE}/plugins/delvox")
-
 if(CMAKE_CROSSCOMPILING)
     set(DELVOX_PRESET_FILES "" CACHE PATH "Preset files made by a native build (its presets folder)")
     if(NOT EXISTS "${DELVOX_PRESET_FILES}/vst3")
@@ -19,23 +17,11 @@ else()
     add_executable(delvox-make-presets "${CMAKE_CURRENT_LIST_DIR}/MakePresets.cpp")
     target_link_libraries(delvox-make-presets PRIVATE delvox::harness delvox::warnings)
     add_custom_command(OUTPUT "${delvox_presets_stamp}"
-        COMMAND delvox-make-presets "${DELVOX_PRESET_FILES_DIR}" "${DELVOX_LV2_URI}"
+        COMMAND delvox-make-presets "${DELVOX_PRESET_FILES_DIR}"
         COMMAND "${CMAKE_COMMAND}" -E touch "${delvox_presets_stamp}"
         DEPENDS delvox-make-presets
         VERBATIM)
     add_custom_target(delvox_presets ALL DEPENDS "${delvox_presets_stamp}")
-endif()
-
-if(TARGET Delvox_LV2)
-    add_dependencies(Delvox_LV2 delvox_presets)
-    # New presets relink the plug-in, which runs JUCE's manifest step and then this one.
-    if(delvox_presets_stamp)
-        set_property(TARGET Delvox_LV2 APPEND PROPERTY LINK_DEPENDS "${delvox_presets_stamp}")
-    endif()
-    add_custom_command(TARGET Delvox_LV2 POST_BUILD
-        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Delvox_LV2>" "-DPRESETS=${DELVOX_PRESET_FILES_DIR}/lv2"
-                "-DPLUGIN_URI=${DELVOX_LV2_URI}" -P "${CMAKE_CURRENT_LIST_DIR}/AddToLv2Bundle.cmake"
-        VERBATIM)
 endif()
 
 # Where VST3 hosts look for a maker's presets, and the application's own folder (which it opens

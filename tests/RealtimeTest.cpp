@@ -11,66 +11,23 @@
 #include "tests/support/HostileStates.h"
 #include "tests/support/ProcessorTestAccess.h"
 
-// Every heap allocation in this program, JUCE's HeapBlock (malloc) and operator new alike, passes
-// through these glibc replacements; the count and the bytes asked for are only read around the
-// calls under test.
+#include "tests/support/AllocationHook.h"
+
+// The count and the bytes asked for are only read around the calls under test.
 namespace
 {
 std::atomic<long> allocations { 0 };
 std::atomic<size_t> allocatedBytes { 0 };
 std::atomic<bool> counting { false };
+} // namespace
 
-void noteAllocation (size_t bytes)
+void noteAllocation (size_t bytes) noexcept
 {
     if (counting.load (std::memory_order_relaxed))
     {
         allocations.fetch_add (1, std::memory_order_relaxed);
         allocatedBytes.fetch_add (bytes, std::memory_order_relaxed);
     }
-}
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-
-void* malloc (size_t size)
-{
-    noteAllocation (size);
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    noteAllocation (count * size);
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    noteAllocation (size);
-    return __libc_realloc (p, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    noteAllocation (size);
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size) { return memalign (alignment, size); }
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    *result = memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-
-void free (void* p) { __libc_free (p); }
 }
 
 using namespace delvox::test;

@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# delvox-render against the LV2 build run in the suite's lilv host (delvox_lv2host): the same
-# input, parameters and block size must give the same output sample for sample, aligned (the host
-# with -t, the tool's default) and with the latency kept (the host without -t, the tool's --raw).
-#
-# The host sends its parameters after the plug-in was prepared, so the processor glides from the
-# defaults (gains over 0.1 s, mix over 0.05 s) where delvox-render starts at the values. The input
-# opens with 0.25 s of silence, through which both glides end with nothing but zeros in the chain.
+# delvox-render against the LV2 build run in the suite's lilv host (delvox_lv2host), which sets
+# every parameter's control port across the settings: the same input, parameters and block size
+# must give the same output sample for sample, aligned (the host with -t, the tool's default) and
+# with the latency kept (the host without -t, the tool's --raw). The host sets the ports before
+# activation, where the sound starts at their values as delvox-render's does, without a glide.
 set -euo pipefail
 render="$1" lv2host="$2" wavdiff="$3" bundle_parent="$4" uri="$5"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export LV2_PATH="$bundle_parent"
 
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1.5 pinknoise vol 0.5 pad 0.25 0
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1.5 pinknoise vol 0.5
 
 settings=(
     "-b 512 -p PRE-GAIN=5.5"

@@ -1,17 +1,21 @@
 // A small offline LV2 host on lilv, for the tests: loads a plug-in by URI from LV2_PATH the way a
 // DAW does, and renders a WAV file through it.
 //   delvox_lv2host --list URI
-//       the plug-in's ports and its parameters (patch:writable), one parameter per line:
-//       "  KEY  "LABEL"  default D  range [MIN, MAX]"
+//       the plug-in's ports, one a line; an input control port as
+//       "  INDEX control in    SYMBOL  "NAME"  default D  range [MIN, MAX]"
 //   delvox_lv2host --presets URI
 //       the presets a host lists for the plug-in, one per line: "PRESET-URI<TAB>LABEL"
-//   delvox_lv2host [-b FRAMES] [--preset LABEL] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav
-//       --preset: a preset, by its label, restored through lilv as hosts do before activation
+//   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime]
+//                  URI IN.wav OUT.wav
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
-//       -p: a parameter, by its key (the part of its IRI after the plug-in URI), sent as a patch:Set
-//           at frame 0 of the first run()
-//       -c: an input control port by its symbol, e.g. enabled=0 (the lv2:enabled port) to bypass
+//       --preset: a preset, by its label, restored through lilv as hosts do before activation
+//       --load-block: restores this state block through the plug-in's state interface, before activation
+//       -p (or -c): an input control port, set before activation; a hyphen in SYMBOL stands for an
+//           underscore, so PRE-GAIN=5 sets the port PRE_GAIN; enabled=0 bypasses
 //       -t: drop the latency the plug-in reports, rendering its tail instead
+//       --save-block: after the render, writes the state block the plug-in saves to FILE
+//       --realtime: every block first moves every input control port (bypass included), and any
+//           heap allocation on this thread inside run() fails the render
 // The output is 32-bit float at the input's rate and length; "latency N" goes to stderr.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -20,8 +24,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <sndfile.h>
 #include <strings.h>
@@ -32,10 +36,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Heap allocations on the thread that calls run(), counted while it is inside run(); other
+// threads (the plug-in's message thread) are not counted.
+#include "tests/support/AllocationHook.h"
+
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long countedAllocations = 0;
+} // namespace
+
+void noteAllocation (size_t) noexcept
+{
+    if (countingAllocations)
+        ++countedAllocations;
+}
 
 namespace
 {
@@ -97,24 +119,17 @@ struct Port
         other
     };
     Kind kind = Kind::other;
-    std::string symbol;
+    std::string symbol, name;
     float value = 0.0f, minimum = NAN, maximum = NAN;
     bool reportsLatency = false;
 };
 
-struct Parameter
-{
-    std::string key, label;
-    LV2_URID urid = 0;
-    float defaultValue = NAN, minimum = NAN, maximum = NAN;
-};
-
 struct Options
 {
-    bool list = false, listPresets = false, trimLatency = false;
+    bool list = false, listPresets = false, trimLatency = false, realtime = false;
     int blockSize = 512;
-    std::string preset;
-    std::vector<std::pair<std::string, float>> parameters, controls;
+    std::string preset, loadBlock, saveBlock;
+    std::vector<std::pair<std::string, float>> controls;
     std::string uri, input, output;
 };
 
@@ -157,11 +172,15 @@ Options parseArguments (int argc, char** argv)
             options.preset = value();
         else if (argument == "-t")
             options.trimLatency = true;
+        else if (argument == "--realtime")
+            options.realtime = true;
         else if (argument == "-b")
             options.blockSize = (int) parseNumber (value());
-        else if (argument == "-p")
-            options.parameters.push_back (parseAssignment (value()));
-        else if (argument == "-c")
+        else if (argument == "--load-block")
+            options.loadBlock = value();
+        else if (argument == "--save-block")
+            options.saveBlock = value();
+        else if (argument == "-p" || argument == "-c")
             options.controls.push_back (parseAssignment (value()));
         else if (argument.size() > 1 && argument[0] == '-')
             throw Failure ("unknown option " + argument);
@@ -173,7 +192,7 @@ Options parseArguments (int argc, char** argv)
     if (positional.size() != (listing ? 1u : 3u) || options.blockSize < 1)
         throw Failure ("usage: delvox_lv2host --list URI\n"
                        "       delvox_lv2host --presets URI\n"
-                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [-p KEY=VALUE]... [-c SYMBOL=VALUE]... [-t] URI IN.wav OUT.wav");
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime] URI IN.wav OUT.wav");
     options.uri = positional[0];
     if (! listing)
     {
@@ -243,7 +262,6 @@ public:
         if (plugin == nullptr)
             throw Failure ("plug-in <" + options.uri + "> not found (is the folder holding its bundle in LV2_PATH?)");
         scanPorts();
-        scanParameters();
     }
 
     ~Host()
@@ -265,11 +283,13 @@ public:
         std::printf ("%s (%s)\nports:\n", options.uri.c_str(), lilv_node_as_string (name));
         static const char* const kinds[] = { "audio in", "audio out", "control in", "control out", "atom in", "atom out", "other" };
         for (size_t i = 0; i < ports.size(); ++i)
-            std::printf ("%4zu %-12s %s%s\n", i, kinds[(int) ports[i].kind], ports[i].symbol.c_str(),
-                         ports[i].reportsLatency ? " (latency)" : "");
-        std::printf ("parameters:\n");
-        for (const auto& p : parameters)
-            std::printf ("  %s  \"%s\"  default %g  range [%g, %g]\n", p.key.c_str(), p.label.c_str(), p.defaultValue, p.minimum, p.maximum);
+        {
+            const auto& port = ports[i];
+            std::printf ("%4zu %-12s %s", i, kinds[(int) port.kind], port.symbol.c_str());
+            if (port.kind == Port::Kind::controlIn)
+                std::printf ("  \"%s\"  default %g  range [%g, %g]", port.name.c_str(), port.value, port.minimum, port.maximum);
+            std::printf ("%s\n", port.reportsLatency ? " (latency)" : "");
+        }
     }
 
     void listPresets() const
@@ -309,11 +329,21 @@ public:
                 output.channels[c].resize (position + block);
                 outputs[c] = output.channels[c].data() + position;
             }
-            runBlock (inputs, outputs, position == 0);
+            if (options.realtime)
+                moveControls (position / block);
+            runBlock (inputs, outputs);
             latency = latencyPort >= 0 ? (int) std::lround (ports[(size_t) latencyPort].value) : 0;
         }
 
+        if (options.realtime)
+        {
+            if (allocationsInRun > 0)
+                throw Failure (std::to_string (allocationsInRun) + " heap allocations inside run()");
+            std::fprintf (stderr, "delvox_lv2host: no heap allocation inside run(), every input control moved before each block\n");
+        }
         writeWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
+        if (! options.saveBlock.empty())
+            saveBlock (options.saveBlock);
         std::fprintf (stderr, "delvox_lv2host: %zu frames, block %d, latency %d%s\n", input.frames, options.blockSize, latency,
                       options.trimLatency ? " (trimmed)" : "");
         return 0;
@@ -341,9 +371,21 @@ private:
     static void setPortValue (const char* symbol, void* host, const void* value, uint32_t size, uint32_t type)
     {
         auto& self = *static_cast<Host*> (host);
+        float number = NAN;
+        if (type == self.urids.map (LV2_ATOM__Float) && size == sizeof (float))
+            number = *static_cast<const float*> (value);
+        else if (type == self.urids.map (LV2_ATOM__Double) && size == sizeof (double))
+            number = (float) *static_cast<const double*> (value);
+        else if (type == self.urids.map (LV2_ATOM__Int) && size == sizeof (int32_t))
+            number = (float) *static_cast<const int32_t*> (value);
+        else
+        {
+            self.unreadPresetValue = symbol;
+            return;
+        }
         for (auto& port : self.ports)
-            if (port.symbol == symbol && port.kind == Port::Kind::controlIn && size == sizeof (float) && type == self.urids.map (LV2_ATOM__Float))
-                port.value = *static_cast<const float*> (value);
+            if (port.symbol == symbol && port.kind == Port::Kind::controlIn)
+                port.value = number;
     }
 
     void restorePreset (const LV2_Feature* const* features)
@@ -358,6 +400,8 @@ private:
                 throw Failure ("preset <" + uri + "> cannot be read");
             lilv_state_restore (state, instance, setPortValue, this, 0, features);
             lilv_state_free (state);
+            if (! unreadPresetValue.empty())
+                throw Failure ("the preset's value of '" + unreadPresetValue + "' has a type this host does not read");
             return;
         }
         throw Failure ("the plug-in has no preset labelled '" + options.preset + "' (see --presets)");
@@ -384,6 +428,8 @@ private:
             const auto* lilvPort = lilv_plugin_get_port_by_index (plugin, i);
             auto& port = ports[i];
             port.symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, lilvPort));
+            const Node portName (lilv_port_get_name (plugin, lilvPort));
+            port.name = portName.node != nullptr ? lilv_node_as_string (portName) : "";
             const bool isInput = lilv_port_is_a (plugin, lilvPort, input), isOutput = lilv_port_is_a (plugin, lilvPort, output);
             const Node portDesignation (lilv_port_get (plugin, lilvPort, designation));
 
@@ -405,36 +451,7 @@ private:
                 port.reportsLatency = true;
                 latencyPort = (int) i;
             }
-            if (port.kind == Port::Kind::atomIn && (parameterPort < 0 || (portDesignation.node != nullptr && lilv_node_equals (portDesignation, controlDesignation))))
-                parameterPort = (int) i;
         }
-    }
-
-    void scanParameters()
-    {
-        const Node writable (world, LV2_PATCH__writable), label (world, LILV_NS_RDFS "label"), defaultValue (world, LV2_CORE__default),
-            minimum (world, LV2_CORE__minimum), maximum (world, LV2_CORE__maximum);
-
-        auto* nodes = lilv_plugin_get_value (plugin, writable);
-        LILV_FOREACH (nodes, it, nodes)
-        {
-            const auto* node = lilv_nodes_get (nodes, it);
-            if (! lilv_node_is_uri (node))
-                continue;
-            const std::string iri = lilv_node_as_uri (node);
-            Parameter p;
-            p.key = iri.compare (0, options.uri.size(), options.uri) == 0 && iri.size() > options.uri.size() + 1
-                      ? iri.substr (options.uri.size() + 1)
-                      : iri;
-            p.urid = urids.map (iri.c_str());
-            const Node labelNode (lilv_world_get (world, node, label, nullptr));
-            p.label = labelNode.node != nullptr ? lilv_node_as_string (labelNode) : "";
-            p.defaultValue = Node (lilv_world_get (world, node, defaultValue, nullptr)).asFloat (NAN);
-            p.minimum = Node (lilv_world_get (world, node, minimum, nullptr)).asFloat (NAN);
-            p.maximum = Node (lilv_world_get (world, node, maximum, nullptr)).asFloat (NAN);
-            parameters.push_back (p);
-        }
-        lilv_nodes_free (nodes);
     }
 
     void instantiate (double sampleRate)
@@ -470,15 +487,6 @@ private:
         if (instance == nullptr)
             throw Failure ("the plug-in did not instantiate");
 
-        for (const auto& [symbol, value] : options.controls)
-        {
-            const auto port = std::find_if (ports.begin(), ports.end(), [&symbol = symbol] (const Port& p)
-                                            { return p.symbol == symbol && p.kind == Port::Kind::controlIn; });
-            if (port == ports.end())
-                throw Failure ("no input control port '" + symbol + "'");
-            port->value = value;
-        }
-
         atomBuffers.resize (ports.size());
         for (size_t i = 0; i < ports.size(); ++i)
         {
@@ -495,45 +503,101 @@ private:
         }
         if (! options.preset.empty())
             restorePreset (features);
+        for (const auto& [name, value] : options.controls)
+        {
+            auto symbol = name;
+            std::replace (symbol.begin(), symbol.end(), '-', '_');
+            const auto port = std::find_if (ports.begin(), ports.end(), [&symbol] (const Port& p)
+                                            { return p.symbol == symbol && p.kind == Port::Kind::controlIn; });
+            if (port == ports.end())
+                throw Failure ("no input control port '" + symbol + "' (see --list)");
+            port->value = value;
+        }
+        if (! options.loadBlock.empty())
+            loadBlock (options.loadBlock);
         lilv_instance_activate (instance);
     }
 
-    const Parameter& findParameter (const std::string& key) const
+    // Every input control port to another value in its range (a toggle every few blocks).
+    void moveControls (size_t blockIndex)
     {
-        for (const auto& p : parameters)
-            if (strcasecmp (p.key.c_str(), key.c_str()) == 0)
-                return p;
-        throw Failure ("the plug-in has no parameter '" + key + "' (see --list)");
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            auto& port = ports[i];
+            if (port.kind != Port::Kind::controlIn || std::isnan (port.minimum) || std::isnan (port.maximum))
+                continue;
+            const auto phase = std::fmod (0.37 * (double) blockIndex + 0.13 * (double) i, 1.0);
+            if (port.maximum - port.minimum <= 1.0f)
+                port.value = (blockIndex / 5 + i) % 2 == 0 ? port.maximum : port.minimum;
+            else
+                port.value = port.minimum + (float) phase * (port.maximum - port.minimum);
+        }
     }
 
-    // An empty sequence, or at the first block one patch:Set per -p parameter.
-    void writeInputEvents (std::vector<uint64_t>& buffer, bool first)
+    // An empty event sequence.
+    void writeInputEvents (std::vector<uint64_t>& buffer)
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &map);
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (buffer.data()), buffer.size() * sizeof (uint64_t));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        if (first)
-        {
-            for (const auto& [key, value] : options.parameters)
-            {
-                const auto& p = findParameter (key);
-                LV2_Atom_Forge_Frame object;
-                lv2_atom_forge_frame_time (&forge, 0);
-                lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
-                lv2_atom_forge_urid (&forge, p.urid);
-                lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
-                if (lv2_atom_forge_float (&forge, value) == 0)
-                    throw Failure ("the parameter events do not fit the atom input");
-                lv2_atom_forge_pop (&forge, &object);
-            }
-        }
         lv2_atom_forge_pop (&forge, &sequence);
     }
 
-    void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs, bool first)
+    // The plug-in's state through its state interface: one property, kept here as it was stored.
+    struct StoredProperty
+    {
+        uint32_t key = 0, type = 0;
+        std::vector<char> value;
+    };
+
+    const LV2_State_Interface& stateInterface() const
+    {
+        const auto* state = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (state == nullptr)
+            throw Failure ("the plug-in has no state interface");
+        return *state;
+    }
+
+    void loadBlock (const std::string& path)
+    {
+        std::ifstream file (path, std::ios::binary);
+        StoredProperty block { 0, urids.map (LV2_ATOM__Chunk), { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() } };
+        if (! file.good() && ! file.eof())
+            throw Failure ("cannot read " + path);
+        const auto retrieve = [] (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+        {
+            const auto& stored = *static_cast<const StoredProperty*> (handle);
+            *size = stored.value.size();
+            *type = stored.type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return stored.value.data();
+        };
+        if (const auto status = stateInterface().restore (lilv_instance_get_handle (instance), retrieve, &block, 0, nullptr); status != LV2_STATE_SUCCESS)
+            throw Failure ("the plug-in did not restore the block (status " + std::to_string ((int) status) + ")");
+    }
+
+    void saveBlock (const std::string& path)
+    {
+        std::vector<StoredProperty> stored;
+        const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) -> LV2_State_Status
+        {
+            const auto* bytes = static_cast<const char*> (value);
+            static_cast<std::vector<StoredProperty>*> (handle)->push_back ({ key, type, { bytes, bytes + size } });
+            return LV2_STATE_SUCCESS;
+        };
+        if (const auto status = stateInterface().save (lilv_instance_get_handle (instance), store, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr); status != LV2_STATE_SUCCESS)
+            throw Failure ("the plug-in did not save its state (status " + std::to_string ((int) status) + ")");
+        if (stored.size() != 1 || stored[0].type != urids.map (LV2_ATOM__Chunk))
+            throw Failure ("the plug-in saved " + std::to_string (stored.size()) + " properties, not one chunk");
+        std::ofstream file (path, std::ios::binary);
+        file.write (stored[0].value.data(), (std::streamsize) stored[0].value.size());
+        if (! file.good())
+            throw Failure ("cannot write " + path);
+    }
+
+    void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs)
     {
         size_t nextIn = 0, nextOut = 0;
         for (size_t i = 0; i < ports.size(); ++i)
@@ -547,7 +611,7 @@ private:
                     lilv_instance_connect_port (instance, (uint32_t) i, outputs[nextOut++]);
                     break;
                 case Port::Kind::atomIn:
-                    writeInputEvents (atomBuffers[i], first && (int) i == parameterPort);
+                    writeInputEvents (atomBuffers[i]);
                     break;
                 case Port::Kind::atomOut:
                 {
@@ -562,7 +626,11 @@ private:
                     break;
             }
         }
+        countingAllocations = options.realtime;
         lilv_instance_run (instance, (uint32_t) options.blockSize);
+        countingAllocations = false;
+        allocationsInRun += countedAllocations;
+        countedAllocations = 0;
     }
 
     const Options& options;
@@ -570,9 +638,10 @@ private:
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
     std::vector<Port> ports;
-    std::vector<Parameter> parameters;
     std::vector<std::vector<uint64_t>> atomBuffers;
-    int latencyPort = -1, parameterPort = -1;
+    int latencyPort = -1;
+    std::string unreadPresetValue;
+    long allocationsInRun = 0;
 
     UridMap urids;
     LV2_URID_Map map { &urids, UridMap::mapCallback };
