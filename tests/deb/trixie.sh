@@ -44,6 +44,7 @@ work="$(mktemp -d)"
 rootfs="$work/root"
 cleanup() { remove_tree "$work"; }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 
 started=$SECONDS
 if [ -f "$cache" ] && [ "$(cat "$cache.key" 2> /dev/null)" = "$key" ] && [ -z "$(find "$cache" -mtime +30)" ]; then
