@@ -2,9 +2,9 @@
 # Installs the Debian package and the Linux archive in a minimal Debian 13 (trixie) system that
 # debootstrap makes in a folder, from the Debian archive that apt on this machine uses:
 # - apt-get installs the package with the dependencies trixie has for its Depends, every program
-#   and plug-in in it finds its shared libraries, delvox-render renders tests/deb/render-case.sh to
-#   the bytes given, lv2ls finds the plug-in where hosts look, apt-get purge leaves none of its
-#   files behind;
+#   and plug-in in it finds its shared libraries and symbols, the application starts (--version)
+#   without a display, delvox-render renders tests/deb/render-case.sh to the bytes given, lv2ls
+#   finds the plug-in where hosts look, apt-get purge leaves none of its files behind;
 # - a user unpacks the archive and installs it with its install.sh into the home folder, renders the
 #   same bytes from ~/.local/bin, lv2ls finds the plug-in in ~/.lv2, and uninstalling leaves the
 #   home folder as it was; root then installs it into /usr/local and uninstalls it.
@@ -83,11 +83,11 @@ check_libraries() {
     while read -r path; do
         [ -f "$rootfs$path" ] && [ "$(head -c 4 "$rootfs$path" | tr -d '\0')" = $'\x7fELF' ] || continue
         count=$((count + 1))
-        in_root ldd "$path" > "$work/ldd.txt" 2>&1 || { cat "$work/ldd.txt"; fail "ldd $path"; }
-        ! grep -q 'not found' "$work/ldd.txt" || { cat "$work/ldd.txt"; fail "$path lacks libraries"; }
+        in_root ldd -r "$path" > "$work/ldd.txt" 2>&1 || { cat "$work/ldd.txt"; fail "ldd -r $path"; }
+        ! grep -Eq 'not found|undefined symbol' "$work/ldd.txt" || { cat "$work/ldd.txt"; fail "$path lacks libraries or symbols"; }
     done
     [ "$count" -ge 4 ] || fail "only $count programs and plug-ins found"
-    echo "  $count programs and plug-ins find all their libraries"
+    echo "  $count programs and plug-ins find all their libraries and symbols"
 }
 check_render() {
     local out="$1"
@@ -119,6 +119,8 @@ in_root apt-get check -qq || fail "broken dependencies after installing"
 in_root dpkg -L delvox | sort > "$work/package-files"
 check_libraries < "$work/package-files"
 [ "$(in_root sh -c 'command -v delvox-render')" = /usr/bin/delvox-render ] || fail "delvox-render is not on the PATH"
+version="$(in_root delvox --version)" || fail "delvox --version"
+echo "  delvox --version: $version"
 check_render /tmp/out-deb in_root
 in_root lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
 echo "  lv2ls: $uri"
