@@ -31,6 +31,7 @@ sed -e "s/@VERSION@/$version/g" -e "s/@GLIBC_FLOOR@/$glibc/g" -e "s/@GLIBCXX_FLO
     -e "s/@LIBRARIES@/$libraries/g" "$root/packaging/linux/README.in" > "$stage/$name/README"
 
 archive="$build/$name.tar.xz"
+# -9: its 64 MiB window spans all four programs, which share the product's code (5 MB; 14 with -6).
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner -cf - "$name" | xz -T "$jobs" -9 > "$archive.partial"
 mv "$archive.partial" "$archive"
 echo "glibc $glibc, GLIBCXX_$glibcxx, needs $libraries" > "$build/archive-floor.txt"
