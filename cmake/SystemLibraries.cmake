@@ -37,8 +37,8 @@ file(MAKE_DIRECTORY "${archive_dir}")
 add_library(delvox_codec_stderr STATIC "${CMAKE_SOURCE_DIR}/platform/linux/CodecStderr.cpp")
 target_link_libraries(delvox_codec_stderr PRIVATE delvox_warnings)
 
-# delvox_static_codec(NAME ARCHIVE [DEPENDS targets...]): the imported target delvox_static_NAME
-# for a renamed copy of Debian's ARCHIVE.
+# delvox_static_codec(NAME ARCHIVE [TARGETS...]): the imported target delvox_static_NAME
+# for a renamed copy of Debian's ARCHIVE, which needs TARGETS (linked after it).
 set(excluded_archives)
 function(delvox_static_codec name archive)
     find_library(DELVOX_STATIC_${name} NAMES "${archive}" HINTS ${DELVOX_CODECS_STATIC_LIBRARY_DIRS} REQUIRED)
