@@ -47,3 +47,23 @@ configure() {
 configure_main() {
     configure "$main_build" "${main_options[@]}"
 }
+
+# The release build that the Debian package and the Linux archive are both made from: configured
+# for /usr, the codec libraries linked statically, stripped at link time (CPack strips only what
+# install(TARGETS) installs), with full RELRO.
+package_build="${DELVOX_PACKAGE_BUILD_DIR:-$root/build-deb}"
+configure_package() {
+    configure "$package_build" -DDELVOX_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr -DDELVOX_STATIC_CODECS=ON \
+        -DDELVOX_BUILD_TESTS=OFF -DDELVOX_BUILD_BENCHMARKS=OFF \
+        "-DCMAKE_EXE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
+        "-DCMAKE_SHARED_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
+        "-DCMAKE_MODULE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
+        "$@"
+}
+
+# build_package [cmake options...]: installs what is missing, then configures and builds it.
+build_package() {
+    "$root/scripts/install-deps.sh"
+    configure_package "$@"
+    cmake --build "$package_build" -j "$jobs"
+}

@@ -25,8 +25,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
     pandoc libjack-jackd2-dev
-    # Debian package
-    dpkg-dev file lintian
+    # Debian package and Linux archive; debootstrap makes the Debian 13 system they are tested in
+    dpkg-dev file lintian xz-utils debootstrap
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-14

@@ -4,7 +4,9 @@
 # the PATH, lv2ls finds the plug-in in /usr/lib/lv2 and lv2info its presets, the factory presets
 # are where VST3 hosts and the application look and load in the installed VST3, the installed
 # application starts under Xvfb (in its presets' folder) and ends cleanly, and apt-get purge leaves
-# none of its files behind.
+# none of its files behind. It depends on no codec library (they are linked in), only on libraries
+# whose package names hold from Debian 12 to 13; tests/deb/trixie.sh then installs the same package
+# and the Linux archive in a Debian 13 system and renders the same bytes there as here.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
@@ -13,6 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 
+started=$SECONDS
 package="$("$root/scripts/package-deb.sh" | tail -1)"
 
 # The application test reads the settings file with a tool of the main build; the VST3 host of the
@@ -46,8 +49,24 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6 libasound2 libfreetype6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library"
 done
+# Each name must be one that Debian 13 accepts too (libasound2 through libasound2t64's Provides).
+# A new one: check it in a trixie system (tests/deb/trixie.sh) and add it here.
+for library in $(sed -E 's/\([^)]*\)//g; s/[,|]/ /g' <<< "$depends"); do
+    case "$library" in
+        libc6 | libstdc++6 | libgcc-s1 | libasound2 | libfreetype6) ;;
+        *) fail "Depends names $library, not known to hold from Debian 12 to 13" ;;
+    esac
+done
 apt-get check -qq || fail "broken dependencies after installing"
 dpkg -L delvox | sort > "$work/package-files"
+# The codecs are linked in: no program or plug-in asks for their shared libraries.
+while read -r path; do
+    [ -f "$path" ] && [ "$(head -c 4 "$path" | tr -d '\0')" = $'\x7fELF' ] || continue
+    needed="$(objdump -p "$path" | awk '$1 == "NEEDED" { print $2 }' | xargs)"
+    ! grep -qE '(^| )lib(FLAC|ogg|vorbis|vorbisenc|vorbisfile|png16|jpeg|z)\.so' <<< "$needed" \
+        || fail "$path needs a codec library: $needed"
+    ! readelf -d "$path" | grep -q TEXTREL || fail "$path has relocations in its code"
+done < "$work/package-files"
 
 for file in /usr/bin/delvox /usr/bin/delvox-render /usr/share/applications/delvox.desktop \
             /usr/share/icons/hicolor/48x48/apps/delvox.png /usr/share/doc/delvox/copyright \
@@ -59,8 +78,10 @@ done
 echo "delvox-render from the PATH"
 [ "$(command -v delvox-render)" = /usr/bin/delvox-render ] || fail "delvox-render is not /usr/bin/delvox-render"
 delvox-render --help | grep -q '^Usage: delvox-render' || fail "delvox-render --help"
-sox -n -r 48000 -c 2 -b 24 "$work/tone.wav" synth 0.5 sine 440 vol 0.5
-delvox-render -q -p PRE-GAIN=5 "$work/tone.wav" "$work/out.wav" || fail "delvox-render on a file"
+mkdir "$work/input" "$work/out"
+sox -n -r 48000 -c 2 -b 24 "$work/input/tone.flac" synth 0.5 sine 440 vol 0.5
+sox -n -r 44100 -c 2 "$work/input/tone.ogg" synth 0.5 sine 220 vol 0.5
+sh "$root/tests/deb/render-case.sh" delvox-render "$work/input" "$work/out" > "$work/sums" || fail "delvox-render on the test files"
 
 echo "lv2ls in /usr/lib/lv2"
 LV2_PATH=/usr/lib/lv2 lv2ls | grep -qx "${DELVOX_HOME_PAGE:-https://orvanel.example}/plugins/delvox" \
@@ -98,4 +119,9 @@ left="$(comm -12 "$work/package-files" "$work/after" | comm -23 - "$work/before"
 while read -r path; do
     dpkg -S "$path" > /dev/null 2>&1 || fail "left behind, owned by no package: $path"
 done < <(comm -13 "$work/before" "$work/after")
-echo "deb: all checks passed"
+echo "Debian 12: all checks passed ($((SECONDS - started)) s)"
+
+archive="$("$root/scripts/package-archive.sh" | tail -1)"
+echo "archive: $(basename "$archive") ($(du -k "$archive" | cut -f1) KiB), $(cat "$(dirname "$archive")/archive-floor.txt")"
+"$root/tests/deb/trixie.sh" "$package" "$archive" "$work/input" "$work/sums"
+echo "deb: all checks passed on Debian 12 and 13 ($((SECONDS - started)) s in all)"
