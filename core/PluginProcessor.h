@@ -11,6 +11,7 @@
 #include "core/ParameterSnapshot.h"
 #include "engine/LatencyBypass.h"
 #include "engine/OversampledSaturator.h"
+#include "engine/StateVariableFilter.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
                                   public juce::ValueTree::Listener
@@ -105,8 +106,8 @@ private:
     using ProcessorChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
                                                      OversampledSaturator,
                                                      juce::dsp::Gain<float>,
-                                                     juce::dsp::StateVariableTPTFilter<float>,
-                                                     juce::dsp::StateVariableTPTFilter<float>>;
+                                                     delvox::StateVariableFilter,
+                                                     delvox::StateVariableFilter>;
 
     static constexpr int maximumWetLatencyInSamples = 32;
     // Input frames that reach every cell of the mixer's dry delay line (it holds one more than

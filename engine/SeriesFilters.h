@@ -7,7 +7,7 @@
 namespace delvox
 {
 
-// Two juce::dsp::StateVariableTPTFilter<float>s, the second on the first's output, for one or two
+// Two StateVariableFilters, the second on the first's output, for one or two
 // channels a and b (the same channel twice for a lone one), as plain floats in the lanes the
 // vector code works on: first filter on a, on b, second filter on a, on b.
 struct SeriesFilterMemory
@@ -39,7 +39,7 @@ struct SeriesFilterLanes
     {
     }
 
-    // JUCE snaps the states once a block has run, empty blocks included.
+    // The filter snaps its states once a block has run, empty blocks included.
     void saveSnapped (SeriesFilterMemory& memory) const noexcept
     {
         lanes::store (memory.s1, lanes::snapToZero (s1));
@@ -76,7 +76,7 @@ struct SeriesFilterLanes
     }
 
 private:
-    // StateVariableTPTFilter::processSample, lane by lane, in its order.
+    // StateVariableFilter::processSample, lane by lane, in its order.
     Vec step (Vec in) noexcept
     {
         using namespace lanes;

@@ -147,9 +147,8 @@ TEST (KnobLayout, RendersTheFaceIntoAPng)
     EXPECT_LT (rendered.getPixelAt (250, 280).getPerceivedBrightness(), 0.3f);
     EXPECT_LT (rendered.getPixelAt (322, 280).getPerceivedBrightness(), 0.3f);
 
-    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getSiblingFile ("knob-layout.png");
-    file.deleteFile();
+    const juce::TemporaryFile written { ".png" };
+    const auto& file = written.getFile();
     {
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk());

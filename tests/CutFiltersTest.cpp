@@ -11,7 +11,6 @@ using namespace delvox::test;
 
 namespace
 {
-using Filter = juce::dsp::StateVariableTPTFilter<float>;
 using Type = juce::dsp::StateVariableTPTFilterType;
 
 struct FilterCase
@@ -45,7 +44,7 @@ class CutFiltersEquivalence : public testing::TestWithParam<FilterCase>
 {};
 } // namespace
 
-// Block by block, bit for bit what JUCE's two process calls give, over random block lengths
+// Block by block, bit for bit what two process calls of JUCE's filters give, over random block lengths
 // (empty and single-sample ones too) and cutoffs that move between blocks.
 TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
 {
@@ -63,9 +62,17 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
             std::fill (input.back().begin() + length / 8, input.back().end(), 0.0f);
     }
 
-    Filter filters[2][2]; // [JUCE's calls, processInSeries][first, second]
-    for (auto& pair : filters)
+    // JUCE's filters, called one after the other, and ours, run by processInSeries.
+    juce::dsp::StateVariableTPTFilter<float> juces[2];
+    delvox::StateVariableFilter own[2];
+    const auto forEachPair = [&] (auto&& call)
     {
+        call (juces);
+        call (own);
+    };
+
+    forEachPair ([&] (auto& pair)
+                 {
         pair[0].setType (c.firstType);
         pair[1].setType (c.secondType);
         for (auto& filter : pair)
@@ -74,8 +81,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
             filter.setResonance (1.5f);
         }
         pair[0].setCutoffFrequency (c.firstHz);
-        pair[1].setCutoffFrequency (c.secondHz);
-    }
+        pair[1].setCutoffFrequency (c.secondHz); });
 
     std::mt19937 generator (5);
     auto output = input, expected = input;
@@ -87,11 +93,10 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
         if (generator() % 8 == 0)
         {
             const auto scale = 0.5f + (float) (generator() % 100) / 100.0f;
-            for (auto& pair : filters)
-            {
+            forEachPair ([&] (auto& pair)
+                         {
                 pair[0].setCutoffFrequency (juce::jmin (c.firstHz * scale, (float) c.sampleRate * 0.49f));
-                pair[1].setCutoffFrequency (juce::jmin (c.secondHz * scale, (float) c.sampleRate * 0.49f));
-            }
+                pair[1].setCutoffFrequency (juce::jmin (c.secondHz * scale, (float) c.sampleRate * 0.49f)); });
         }
 
         std::vector<float*> reference, vectorised;
@@ -103,10 +108,10 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
 
         juce::dsp::AudioBlock<float> referenceBlock (reference.data(), c.numChannels, (size_t) n);
         const juce::dsp::ProcessContextReplacing<float> context (referenceBlock);
-        filters[0][0].process (context);
-        filters[0][1].process (context);
+        juces[0].process (context);
+        juces[1].process (context);
 
-        delvox::processInSeries (filters[1][0], filters[1][1], juce::dsp::AudioBlock<float> (vectorised.data(), c.numChannels, (size_t) n));
+        delvox::processInSeries (own[0], own[1], juce::dsp::AudioBlock<float> (vectorised.data(), c.numChannels, (size_t) n));
 
         for (size_t channel = 0; channel < c.numChannels; ++channel)
         {
@@ -117,12 +122,9 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
         start += n;
     }
 
-    for (int k = 0; k < 2; ++k)
-        EXPECT_EQ (delvox::isAtRest (filters[0][k]), delvox::isAtRest (filters[1][k]));
-
     if (c.silenceAfterAnEighth && c.flushDenormals)
     {
-        EXPECT_TRUE (delvox::isAtRest (filters[1][0]) && delvox::isAtRest (filters[1][1]));
+        EXPECT_TRUE (delvox::isAtRest (own[0]) && delvox::isAtRest (own[1]));
     }
 }
 

@@ -73,9 +73,10 @@ TEST (FactoryPresets, TableHasDistinctNamesAndLinkedOutputsOnTheLaw)
             EXPECT_FALSE (juce::String (preset.name).equalsIgnoreCase (factoryPresets[j].name)) << "--preset takes any letter case";
 
         // With link on, the output is where the editor puts it: the law's value on the 0.1 dB grid.
-        if (preset.link)
+        const auto& values = preset.parameters;
+        if (values.link)
         {
-            EXPECT_NEAR (preset.output, std::round (linkedPostGainDb (preset.drive) * 10.0f) / 10.0f, 1.0e-4f);
+            EXPECT_NEAR (values.postGainDb, std::round (linkedPostGainDb (values.drive) * 10.0f) / 10.0f, 1.0e-4f);
         }
     }
 
@@ -130,7 +131,7 @@ TEST (FactoryPresets, LevelOnPinkNoiseStaysWithinTheBound)
 
         EXPECT_LE (gainDb, presetLevelBoundDb);
         // Where the output gain matches the level by hand, it is matched from below too.
-        if (! preset.link)
+        if (! preset.parameters.link)
         {
             EXPECT_GE (gainDb, -presetLevelBoundDb);
         }

@@ -199,7 +199,9 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("delvox-render-test", "");
+        // A folder of its own, so that runs from two checkouts at once never share one.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delvox-render-test-" + juce::Uuid().toString());
+        ASSERT_FALSE (folder.exists());
         ASSERT_TRUE (folder.createDirectory().wasOk());
     }
 
