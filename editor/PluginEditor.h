@@ -5,7 +5,9 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/EditorZoom.h"
+#include "editor/KnobKeys.h"
 #include "editor/KnobLookAndFeel.h"
+#include "editor/SiteLink.h"
 #include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -31,6 +33,7 @@ public:
     void setScaleFactor (float newScale) override;
 
     EditorZoom& getZoom() noexcept { return *zoom; }
+    KnobKeys& getKnobKeys() noexcept { return knobKeys; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -46,6 +49,9 @@ private:
     // A drive change that is not the user's: the output control shows the law's value while
     // "POST-GAIN" stays as it is, so the host records nothing; the processor applies the law.
     void showLinkOnOutput();
+
+    // Tab order, keys, focus mark and accessible names of the knobs and the link switch.
+    void setUpKeyboard();
 
     OrvanelDemoAudioProcessor& audioProcessor;
     juce::RangedAudioParameter& outputParameter;
@@ -77,13 +83,17 @@ private:
     std::unique_ptr<SliderAttachment> preGainAttachment, postGainAttachment, hiCutAttachment,
         lowCutAttachment, mixAttachment;
 
-    juce::HyperlinkButton bottomSiteLink, topSiteLink;
+    SiteLink bottomSiteLink, topSiteLink;
 
     // After the knobs it follows, so it goes first.
     ValueReadout valueReadout;
 
     // Made once the editor has its size.
     std::unique_ptr<EditorZoom> zoom;
+
+    // After the controls they handle, so they go first.
+    KnobKeys knobKeys;
+    FocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };

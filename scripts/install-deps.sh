@@ -31,7 +31,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth xdotool x11-utils imagemagick
-    sox libsndfile1-dev liblilv-dev lilv-utils
+    sox time libsndfile1-dev liblilv-dev lilv-utils
     jalv jackd2
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
