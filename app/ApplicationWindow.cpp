@@ -194,7 +194,8 @@ bool ApplicationWindow::keyPressed (const juce::KeyPress& key)
 
     auto* processor = getAudioProcessor();
     auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
-    if (editor == nullptr)
+    // From a control, Tab goes on to the next (JUCE does that when this declines).
+    if (editor == nullptr || editor->hasKeyboardFocus (true))
         return false;
 
     const auto controls = juce::KeyboardFocusTraverser().getAllComponents (editor);

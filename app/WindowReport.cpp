@@ -36,6 +36,9 @@ juce::String describeContent (juce::Component& component)
     if (auto* handler = component.getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr
                                                              && dynamic_cast<juce::Slider*> (&component) != nullptr)
         return "control " + quotedText (handler->getTitle() + " " + handler->getValueInterface()->getCurrentValueAsString());
+    // Menu items and the like, whose words are drawn.
+    if (auto* handler = component.getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
+        return "item " + quotedText (handler->getTitle());
     return {};
 }
 
@@ -58,6 +61,8 @@ void describeChildren (juce::Component& window, juce::Component& parent, int dep
              << bounds.getWidth() << " " << bounds.getHeight() << " " << name;
         if (const auto content = describeContent (*child); content.isNotEmpty())
             text << " " << content;
+        if (child->hasKeyboardFocus (false))
+            text << " focused";
         text << "\n";
         describeChildren (window, *child, depth + 1, text);
     }
@@ -103,7 +108,7 @@ void WindowReport::timerCallback()
     lastText = text;
     // Whole or not at all, for a reader that may look at any moment.
     juce::TemporaryFile temporary (file);
-    if (temporary.getFile().replaceWithText (text))
+    if (temporary.getFile().replaceWithText (text, false, false, "\n"))
         temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace delvox

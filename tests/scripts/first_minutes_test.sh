@@ -29,7 +29,15 @@ click_on() {
     xdotool mousemove $((X + bx + bw / 2)) $((Y + by + bh / 2)) click 1
 }
 # window_of TITLE: "x y width height" of the window with that title, from the report.
-window_of() { grep -E "^window \"$1\"" "$report" | head -1 | awk '{ print $3, $4, $5, $6 }'; }
+window_of() { grep -E "^window \"$1\"" "$report" | head -1 | sed -E 's/^window "[^"]*" //' | awk '{ print $1, $2, $3, $4 }'; }
+# choose_from_menu ITEM: clicks the item of the menu that shows.
+choose_from_menu() {
+    shows "item \"$1\"" || fail "no menu item '$1': $(cat "$report")"
+    local mx my bx by bw bh
+    read -r mx my _ < <(window_of menu)
+    read -r bx by bw bh _ < <(line "item \"$1\"")
+    xdotool mousemove $((mx + bx + bw / 2)) $((my + by + bh / 2)) click 1
+}
 set_zoom() {
     mkdir -p "$HOME/.config/Delvox"
     echo "<PROPERTIES><VALUE name=\"zoom\" val=\"$1\"/></PROPERTIES>" > "$HOME/.config/Delvox/Editor.settings"
@@ -43,8 +51,7 @@ echo "  $(grep -o 'notice ".*"' "$report")"
 
 echo "Load a saved state... opens in the factory presets of the build tree"
 click_on 'button "Options"'
-sleep 0.5
-xdotool key Down Down Down Return
+choose_from_menu "Load a saved state..."
 shows "folder \"$presets\"" || fail "the load dialog opens elsewhere: $(grep folder "$report" || cat "$report")"
 count=0
 for preset in "$presets"/*.state; do
@@ -58,11 +65,14 @@ echo "a damaged state file loaded through the menu: the reason in a message, the
 printf 'VC2!\x09\x00\x00\x00<not xml\x00' > "$work/damaged.state"
 expected="$("$render" -s "$work/damaged.state" --save-state "$work/unused.state" 2>&1 | sed 's/^delvox-render: //')" || true
 [ -n "$expected" ] || fail "delvox-render took the damaged file"
+shows " N4juce10TextEditorE( |$)" || fail "no file name box: $(cat "$report")"
 read -r dx dy _ < <(window_of "Load a saved state")
-read -r bx by bw bh _ < <(grep -E "TextEditor" "$report" | tail -1)
+read -r bx by bw bh _ < <(grep -E " N4juce10TextEditorE( |$)" "$report" | tail -1) || fail "no file name box: $(cat "$report")"
 xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1 key ctrl+a
 xdotool type --delay 5 "$work/damaged.state"
-xdotool key Return
+sleep 0.3
+read -r bx by bw bh _ < <(line 'button "Open"')
+xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
 shows '^window "State not loaded"' || fail "no message: $(grep '^window' "$report")"
 message="$(line '^window "State not loaded"')"
 grep -qF "$expected" <<< "$message" || fail "the message does not give delvox-render's reason '$expected': $message"
@@ -86,6 +96,7 @@ close_app
 [ "$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')" = 4.2 ] || fail "saved: $("$settings_tool" print "$settings")"
 
 echo "the whole window scales: title bar, Options, mute bar, notice bar and panel"
+start_display 2560x1600
 measure() { # the sizes at the zoom the app opened with
     local window title options mute notice panel
     title="$(line '^window "Delvox"' | sed 's/.* titlebar //; s/ .*//')"
