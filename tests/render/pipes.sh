@@ -41,8 +41,8 @@ echo "--format flac: the FLAC file render, byte for byte, and sox reads it"
 
 echo "ten minutes through a pipe in the memory of ten seconds"
 peak() { # peak resident kilobytes of delvox-render over SECONDS of pink noise piped through it
-    sox -R -n -r 48000 -c 2 -b 16 -t wav - synth "$1" pinknoise vol 0.3 \
-        | /usr/bin/time -f %M -o "peak-$1" "$render" -q -p PRE-GAIN=4 - - | sox -t wav - -n stat 2> "stat-$1"
+    sox -V1 -R -n -r 48000 -c 2 -b 16 -t wav - synth "$1" pinknoise vol 0.3 \
+        | /usr/bin/time -f %M -o "peak-$1" "$render" -q -p PRE-GAIN=4 - - | sox -V1 -t wav - -n stat 2> "stat-$1"
     [ "$(sed -n 's/^Samples read: *//p' "stat-$1")" = $(($1 * 96000)) ] || fail "$1 s: sox read $(grep 'Samples read' "stat-$1")"
     cat "peak-$1"
 }
