@@ -27,24 +27,29 @@ juce::String SiteLink::describeMissingBrowser() const
     return "No web browser could be started to open " + getURL().toString (false) + ".";
 }
 
+void SiteLink::showMissingBrowser()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+
+    // Deletes itself when it has faded out.
+    auto* bubble = new juce::BubbleMessageComponent();
+    bubble->setName ("browser missing");
+    parent->addChildComponent (bubble);
+    juce::AttributedString message (describeMissingBrowser());
+    message.setColour (juce::Colours::white);
+    message.setJustification (juce::Justification::centred);
+    bubble->showAt (this, message, 5000, true, true);
+}
+
 void SiteLink::clicked()
 {
 #if JUCE_LINUX || JUCE_BSD
     const auto program = findBrowserOpener();
     if (program.isEmpty())
     {
-        auto* parent = getParentComponent();
-        if (parent == nullptr)
-            return;
-
-        // Deletes itself when it has faded out.
-        auto* bubble = new juce::BubbleMessageComponent();
-        bubble->setName ("browser missing");
-        parent->addChildComponent (bubble);
-        juce::AttributedString message (describeMissingBrowser());
-        message.setColour (juce::Colours::white);
-        message.setJustification (juce::Justification::centred);
-        bubble->showAt (this, message, 5000, true, true);
+        showMissingBrowser();
         return;
     }
 
@@ -54,6 +59,8 @@ void SiteLink::clicked()
     opener = std::make_unique<juce::ChildProcess>();
     if (opener->start (juce::StringArray { program, getURL().toString (false) }, 0))
         startTimer (250);
+    else
+        showMissingBrowser();
 #else
     juce::HyperlinkButton::clicked();
 #endif
@@ -61,10 +68,13 @@ void SiteLink::clicked()
 
 void SiteLink::timerCallback()
 {
-    // isRunning() collects the process once it has ended.
-    if (opener == nullptr || ! opener->isRunning())
-    {
-        stopTimer();
-        opener = nullptr;
-    }
+    // isRunning() collects the process once it has ended; one that failed found no browser to start
+    // (sensible-browser and xdg-open are there on systems that have none).
+    if (opener != nullptr && opener->isRunning())
+        return;
+
+    stopTimer();
+    if (opener != nullptr && opener->getExitCode() != 0)
+        showMissingBrowser();
+    opener = nullptr;
 }

@@ -6,8 +6,8 @@
 
 /** An invisible strip over the artwork that opens the maker's home page in the user's web
     browser. Where no browser can be started (on Linux: no xdg-open, x-www-browser or sensible-
-    browser on the PATH) a bubble in the window says so and gives the address; the program that
-    opens the browser is waited for, so it leaves no defunct process behind.
+    browser on the PATH, or the one found fails) a bubble in the window says so and gives the
+    address; the program that opens the browser is waited for, so it leaves no defunct process.
 */
 class SiteLink : public juce::HyperlinkButton,
                  private juce::Timer
@@ -29,6 +29,7 @@ protected:
 
 private:
     void timerCallback() override;
+    void showMissingBrowser();
 
     std::unique_ptr<juce::ChildProcess> opener;
 };

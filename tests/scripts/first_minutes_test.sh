@@ -36,7 +36,11 @@ choose_from_menu() {
     local mx my bx by bw bh
     read -r mx my _ < <(window_of menu)
     read -r bx by bw bh _ < <(line "item \"$1\"")
-    xdotool mousemove $((mx + bx + bw / 2)) $((my + by + bh / 2)) click 1
+    # A menu takes no click in its first moments (JUCE's guard against a press that opened it).
+    sleep 0.5
+    xdotool mousemove $((mx + bx + bw / 2)) $((my + by + bh / 2))
+    sleep 0.2
+    xdotool click 1
 }
 set_zoom() {
     mkdir -p "$HOME/.config/Delvox"
@@ -87,12 +91,27 @@ close_app
 echo "Tab to the drive dial, two arrows and Page Up: the saved state shows the turn"
 "$settings_tool" write "$settings" PRE-GAIN=3 link=0
 set_zoom 1.25
+# Started where the only program that opens a web browser finds none (as xdg-open and
+# sensible-browser do on a system without a browser), for the logo below.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "no browser found" >&2\nexit 3\n' > "$work/bin/xdg-open"
+real_app="$app" app="$work/without-browser"
+printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$work/bin" "$real_app" > "$app"
+chmod +x "$app" "$work/bin/xdg-open"
 start_app
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20))
 xdotool key Tab Tab Tab Up Up Page_Up
 shows 'control "Delvo 4\.2"' || fail "the dial does not read 4.2: $(grep control "$report")"
 if [ -n "${SCREENSHOT:-}" ]; then import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"; fi
+
+echo "the logo clicked without a web browser: a word in the window, no child left behind"
+xdotool click 1
+shows 'browser missing' || fail "nothing in the window says there is no browser"
+sleep 1
+[ -z "$(ps -o stat= --ppid "$app_pid" | grep Z || true)" ] || fail "a defunct child: $(ps -o pid,stat,cmd --ppid "$app_pid")"
+grep -q "not found\|no browser" "$work/app.log" && fail "the click printed: $(cat "$work/app.log")"
 close_app
+app="$real_app"
 [ "$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')" = 4.2 ] || fail "saved: $("$settings_tool" print "$settings")"
 
 echo "the whole window scales: title bar, Options, mute bar, notice bar and panel"
