@@ -1,5 +1,6 @@
 #include "app/ApplicationWindow.h"
 
+#include "core/SavedStateFile.h"
 #include "editor/PluginEditor.h"
 
 #include <iostream>
@@ -104,9 +105,139 @@ void ApplicationWindow::fitZoomToScreen()
             editor->getZoom().lowerToFitScreen();
 }
 
+void ApplicationWindow::buttonClicked (juce::Button*)
+{
+    enum
+    {
+        audioSettings = 1,
+        saveState,
+        loadState,
+        resetState
+    };
+    juce::PopupMenu menu;
+    menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+    menu.addSeparator();
+    menu.addItem (saveState, TRANS ("Save current state..."));
+    menu.addItem (loadState, TRANS ("Load a saved state..."));
+    menu.addSeparator();
+    menu.addItem (resetState, TRANS ("Reset to default state"));
+
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    menu.showMenuAsync (juce::PopupMenu::Options(), [window] (int result)
+                        {
+        if (window == nullptr || result == 0)
+            return;
+        if (result == loadState)
+            window->askUserToLoadState();
+        else
+            window->handleMenuResult (result); });
+}
+
+void ApplicationWindow::askUserToLoadState()
+{
+    stateChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(),
+                                                        juce::StandalonePluginHolder::getFilePatterns ({}));
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    stateChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                               [window] (const juce::FileChooser& chooser)
+                               {
+                                   if (window == nullptr || chooser.getResult() == juce::File())
+                                       return;
+                                   window->pluginHolder->setLastFile (chooser);
+                                   window->loadStateFile (chooser.getResult());
+                               });
+}
+
+bool ApplicationWindow::loadStateFile (const juce::File& file)
+{
+    auto* processor = getAudioProcessor();
+    if (processor == nullptr)
+        return false;
+
+    const auto state = SavedStateFile::read (file, "PARAMETERS");
+    if (state.problem.isEmpty())
+    {
+        processor->setStateInformation (state.block.getData(), (int) state.block.getSize());
+        return true;
+    }
+
+    std::cerr << JucePlugin_Name << ": " << state.problem << std::endl;
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (TRANS ("State not loaded"))
+                                      .withMessage (state.problem + ".\n\n" + TRANS ("The current values are kept."))
+                                      .withButton (TRANS ("OK"))
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+    return false;
+}
+
+void ApplicationWindow::takeOverZoom()
+{
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? dynamic_cast<OrvanelDemoAudioProcessorEditor*> (processor->getActiveEditor()) : nullptr;
+    if (editor == nullptr || editor == zoomedEditor)
+        return;
+
+    zoomedEditor = editor;
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    editor->getZoom().scaleWholeWindow ([window] (float scale)
+                                        {
+        if (window != nullptr)
+            window->setWindowScale (scale); });
+}
+
+bool ApplicationWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::tabKey))
+        return juce::StandaloneFilterWindow::keyPressed (key);
+
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    // From a control, Tab goes on to the next (JUCE does that when this declines).
+    if (editor == nullptr || editor->hasKeyboardFocus (true))
+        return false;
+
+    const auto controls = juce::KeyboardFocusTraverser().getAllComponents (editor);
+    if (controls.empty())
+        return false;
+
+    (key.getModifiers().isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
+}
+
+juce::Point<int> ApplicationWindow::getScreenPixelPosition() const
+{
+    return (getScreenPosition().toFloat() * juce::Desktop::getInstance().getGlobalScaleFactor()).roundToInt();
+}
+
+void ApplicationWindow::placeAt (juce::Point<int> screenPixels)
+{
+    setTopLeftPosition ((screenPixels.toFloat() / juce::Desktop::getInstance().getGlobalScaleFactor()).roundToInt());
+    keepOnScreen();
+}
+
+void ApplicationWindow::setWindowScale (float scale)
+{
+    // Everything on the screen is drawn at the desktop's scale: the window keeps its size in its
+    // own pixels and its top left corner on the screen, and grows or shrinks around it.
+    auto& desktop = juce::Desktop::getInstance();
+    if (desktop.getGlobalScaleFactor() == scale)
+        return;
+
+    const auto corner = getScreenPixelPosition();
+    const auto width = getWidth(), height = getHeight();
+    desktop.setGlobalScaleFactor (scale);
+    setBounds (juce::Rectangle<int> (width, height).withPosition ((corner.toFloat() / scale).roundToInt()));
+    if (isVisible())
+        keepOnScreen();
+}
+
 void ApplicationWindow::childrenChanged()
 {
     juce::StandaloneFilterWindow::childrenChanged();
+    // "Reset to default state" makes a new editor, with a zoom of its own.
+    takeOverZoom();
     // JUCE makes a new mute bar with each new content (also at "Reset to default state").
     fitMuteBarText();
 }

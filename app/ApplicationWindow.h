@@ -35,20 +35,50 @@ public:
     /** Lowers the editor's zoom where the window at it would not fit the screen. */
     void fitZoomToScreen();
 
+    /** Makes the editor's zoom scale the whole window (title bar, Options, mute bar, notice bar and
+        editor) instead of the editor alone; done again for each new editor.
+    */
+    void takeOverZoom();
+
+    /** The window's top left corner in screen pixels, whatever the zoom. */
+    juce::Point<int> getScreenPixelPosition() const;
+
+    /** Puts the window's top left corner there (in screen pixels), then moves it only as far as it
+        must to fit the screen.
+    */
+    void placeAt (juce::Point<int> screenPixels);
+
     /** Puts shorter words of our own in JUCE's mute bar, which cuts its own off at 100 %. Done
         again for each new content; call it once after construction, which makes the first.
     */
     void fitMuteBarText();
+
+    /** "Load a saved state...": the chosen file is checked first; one that cannot be loaded is
+        refused in a message that says why, and the current values stay.
+    */
+    void askUserToLoadState();
+
+    /** Loads a state file, or tells the user why it cannot be; true when loaded. */
+    bool loadStateFile (const juce::File& file);
+
+    /** Tab and Shift+Tab while no control has the focus go to the panel's first or last control. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     juce::BorderSize<int> getContentComponentBorder() override;
     void resized() override;
     void childrenChanged() override;
 
 private:
+    // The options menu, as JUCE's, with the state loading above.
+    void buttonClicked (juce::Button* button) override;
+
     int getNoticeHeight() const;
     void layOutAgain();
+    void setWindowScale (float scale);
 
     NoticeBar notice;
     bool noticeAdded = false;
+    std::unique_ptr<juce::FileChooser> stateChooser;
+    juce::Component* zoomedEditor = nullptr;
 };
 } // namespace delvox

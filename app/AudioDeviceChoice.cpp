@@ -112,6 +112,24 @@ juce::String openSavedDeviceOrFallBack (juce::AudioDeviceManager& devices, const
          + whereToChoose + ".";
 }
 
+juce::String describeSilence (juce::AudioDeviceManager& devices)
+{
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    const auto type = devices.getCurrentAudioDeviceType();
+    const auto silent = ", so Delvox is silent; " + whereToChoose + ".";
+    auto* typeObject = devices.getCurrentDeviceTypeObject();
+    if (typeObject == nullptr || (typeObject->getDeviceNames (false).isEmpty() && typeObject->getDeviceNames (true).isEmpty()))
+        return "No audio device was found" + (type.isNotEmpty() ? " (" + type + ")" : juce::String()) + silent;
+
+    const auto setup = devices.getAudioDeviceSetup();
+    if (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty())
+        return "No audio device is chosen" + silent;
+
+    return "No audio device of " + type + " is open" + silent;
+}
+
 void showDeviceTypeInUse (juce::AudioDeviceManager& devices)
 {
     const auto& types = devices.getAvailableDeviceTypes();

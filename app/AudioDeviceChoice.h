@@ -20,6 +20,11 @@ juce::String preferredDefaultDeviceName();
 juce::String openSavedDeviceOrFallBack (juce::AudioDeviceManager& devices, const juce::XmlElement& saved,
                                         int inputChannels, int outputChannels);
 
+/** Why no audio device is open, as the sentence that tells the user (no device of the type in use
+    was found, none is chosen, or none opened); nothing while a device is open.
+*/
+juce::String describeSilence (juce::AudioDeviceManager& devices);
+
 /** JUCE leaves the device type empty when no type has a device, so the audio settings would show
     none; this names the type that is used then (the first: ALSA on Linux, WASAPI on Windows).
 */

@@ -4,7 +4,10 @@
 #include "app/ApplicationWindow.h"
 #include "app/AudioDeviceChoice.h"
 #include "app/JackQuiet.h"
+#include "app/WindowReport.h"
 #include "core/StateBlock.h"
+
+#include <optional>
 
 namespace
 {
@@ -34,16 +37,37 @@ juce::String findStoredStateProblem (juce::PropertiesFile& settings)
     return StateBlock::read (data.getData(), data.getSize(), "PARAMETERS").problem;
 }
 
-// The factory presets installed with the application: share/delvox/presets beside its bin folder,
-// or on Windows Presets in its own folder.
+// The factory presets: installed, share/delvox/presets beside the program's bin folder (Presets in
+// its own folder on Windows); in the build tree, presets/app in the build folder, which holds the
+// program a few folders down (Delvox_artefacts/<configuration>/Standalone). The installed place
+// when none is there.
 juce::File factoryPresetFolder()
 {
     const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 #if JUCE_WINDOWS
-    return program.getSiblingFile ("Presets");
+    const auto installed = program.getSiblingFile ("Presets");
 #else
-    return program.getParentDirectory().getSiblingFile ("share").getChildFile ("delvox").getChildFile ("presets");
+    const auto installed = program.getParentDirectory().getSiblingFile ("share").getChildFile ("delvox").getChildFile ("presets");
 #endif
+    if (installed.isDirectory())
+        return installed;
+
+    auto folder = program.getParentDirectory();
+    for (int up = 0; up < 4 && folder != folder.getParentDirectory(); ++up, folder = folder.getParentDirectory())
+        if (const auto built = folder.getChildFile ("presets").getChildFile ("app"); built.isDirectory())
+            return built;
+
+    return installed;
+}
+
+// The window's place saved at the last quit, in screen pixels, if there is one (JUCE's -100 for none).
+std::optional<juce::Point<int>> savedWindowPosition (juce::PropertiesFile& settings)
+{
+    constexpr int none = -100;
+    const auto x = settings.getIntValue ("windowX", none), y = settings.getIntValue ("windowY", none);
+    if (x == none || y == none)
+        return std::nullopt;
+    return juce::Point<int> { x, y };
 }
 
 class DelvoxApplication : public juce::JUCEApplication
@@ -100,12 +124,20 @@ public:
                                                                   holder.getNumInputChannels(),
                                                                   holder.getNumOutputChannels());
             delvox::showDeviceTypeInUse (holder.deviceManager);
+            if (deviceNotice.isEmpty())
+                deviceNotice = delvox::describeSilence (holder.deviceManager);
         }
 
         mainWindow->fitMuteBarText();
-        mainWindow->fitZoomToScreen();
+        mainWindow->takeOverZoom();
         if (deviceNotice.isNotEmpty())
             mainWindow->showNotice (deviceNotice, true);
+        mainWindow->fitZoomToScreen();
+
+        // JUCE placed the window for the zoom saved before it was fitted to the screen: the saved
+        // place holds where the window fits there now.
+        if (const auto saved = savedWindowPosition (*settings))
+            mainWindow->placeAt (*saved);
         mainWindow->keepOnScreen();
 
         deviceWatch = std::make_unique<delvox::DeviceWatch> (
@@ -117,6 +149,9 @@ public:
             deviceNotice);
 
         mainWindow->setVisible (true);
+
+        if (const auto report = juce::SystemStats::getEnvironmentVariable ("DELVOX_WINDOW_REPORT", {}); report.isNotEmpty())
+            windowReport = std::make_unique<delvox::WindowReport> (juce::File::getCurrentWorkingDirectory().getChildFile (report));
 
         if (stateProblem.isNotEmpty())
             juce::AlertWindow::showAsync (
@@ -132,8 +167,19 @@ public:
 
     void shutdown() override
     {
+        windowReport = nullptr;
         deviceWatch = nullptr;
+
+        // JUCE's window stores its place in its own pixels, which the zoom scales; kept in screen
+        // pixels instead, as it is read at the next start.
+        const auto place = mainWindow != nullptr ? std::optional (mainWindow->getScreenPixelPosition()) : std::nullopt;
         mainWindow = nullptr;
+        if (place)
+        {
+            appProperties.getUserSettings()->setValue ("windowX", place->x);
+            appProperties.getUserSettings()->setValue ("windowY", place->y);
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
         appProperties.saveIfNeeded();
     }
 
@@ -159,6 +205,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<delvox::ApplicationWindow> mainWindow;
     std::unique_ptr<delvox::DeviceWatch> deviceWatch;
+    std::unique_ptr<delvox::WindowReport> windowReport;
 };
 } // namespace
 

@@ -83,11 +83,19 @@ void EditorZoom::setHostScale (float newHostScale)
     apply();
 }
 
+void EditorZoom::scaleWholeWindow (std::function<void (float)> scaleWindow)
+{
+    windowScaler = std::move (scaleWindow);
+    apply();
+}
+
 void EditorZoom::apply()
 {
     // Through the editor's own scale factor, so JUCE's wrappers and the standalone window size
-    // themselves to the scaled editor.
-    editor.juce::AudioProcessorEditor::setScaleFactor (hostScale * zoom);
+    // themselves to the scaled editor; or by the window, which scales everything in it.
+    editor.juce::AudioProcessorEditor::setScaleFactor (windowScaler ? hostScale : hostScale * zoom);
+    if (windowScaler)
+        windowScaler (zoom);
     repaintWindow();
 }
 
@@ -124,8 +132,20 @@ bool EditorZoom::fitsScreen (float zoomToTry) const
                 return *size;
         return {};
     }();
+    if (windowScaler)
+        return wholeWindowFits (bounds, frame, juce::Desktop::getInstance().getGlobalScaleFactor(), zoomToTry, display->userArea);
+
     return windowFits (bounds, frame, editor.getScreenBounds(), editor.getLocalBounds(), hostScale * zoomToTry,
                        display->userArea);
+}
+
+bool EditorZoom::wholeWindowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, float scaleNow, float scale,
+                                  juce::Rectangle<int> usableArea)
+{
+    // In screen pixels: the window and its frame take scale, the screen is what it is at scaleNow.
+    const auto width = (float) (frame.getLeftAndRight() + window.getWidth()) * scale;
+    const auto height = (float) (frame.getTopAndBottom() + window.getHeight()) * scale;
+    return width <= (float) usableArea.getWidth() * scaleNow + 0.5f && height <= (float) usableArea.getHeight() * scaleNow + 0.5f;
 }
 
 bool EditorZoom::windowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, juce::Rectangle<int> editorNow,

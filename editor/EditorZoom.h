@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The editor's zoom: 100 %, 150 % or 200 %, chosen from a menu that a right-click on the
+/** The editor's zoom: 100 %, 125 %, 150 % or 200 %, chosen from a menu that a right-click on the
     background opens. The whole editor is scaled by its transform, on top of any scale factor
     the host asks for, so the layout stays that of the 286 x 516 editor; artwork is drawn from its
     full-size pictures at every zoom.
@@ -19,7 +19,7 @@ class EditorZoom : private juce::MouseListener,
                    private juce::Timer
 {
 public:
-    static constexpr float zooms[] = { 1.0f, 1.5f, 2.0f };
+    static constexpr float zooms[] = { 1.0f, 1.25f, 1.5f, 2.0f };
 
     /** Applies the stored zoom to the editor and opens the menu on right-clicks on background. */
     EditorZoom (juce::AudioProcessorEditor& editor, juce::Component& background);
@@ -33,6 +33,12 @@ public:
     /** The scale factor the host asks for; the zoom applies on top of it. */
     void setHostScale (float newHostScale);
 
+    /** Hands the zoom to the window around the editor (the application's, which scales as a whole:
+        title bar, bars and editor): from now on scaleWindow is called with each zoom in place of
+        scaling the editor, and the fit is measured for the whole window.
+    */
+    void scaleWholeWindow (std::function<void (float)> scaleWindow);
+
     /** Whether the editor's window would fit its screen's usable area at this zoom. True while the
         editor is in no window on the screen: there is nothing to measure then.
     */
@@ -43,6 +49,12 @@ public:
     */
     static bool windowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, juce::Rectangle<int> editorNow,
                             juce::Rectangle<int> editorUnscaled, float scale, juce::Rectangle<int> usableArea);
+
+    /** Whether a window that scales as a whole, now shown at scaleNow (window, frame and usable
+        area measured at that scale), fits the usable area at scale.
+    */
+    static bool wholeWindowFits (juce::Rectangle<int> window, juce::BorderSize<int> frame, float scaleNow, float scale,
+                                 juce::Rectangle<int> usableArea);
 
     /** Lowers the zoom until the window fits its screen (for a saved zoom on a smaller screen). The
         stored choice stays, so a larger screen gets it back.
@@ -69,6 +81,7 @@ private:
     juce::Component& background;
     float zoom = 1.0f;
     float hostScale = 1.0f;
+    std::function<void (float)> windowScaler;
 
     JUCE_DECLARE_NON_COPYABLE (EditorZoom)
 };

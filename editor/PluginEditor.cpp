@@ -86,11 +86,12 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
 
     bottomSiteLink.setWantsKeyboardFocus (false);
     topSiteLink.setWantsKeyboardFocus (false);
-    linkButton.setWantsKeyboardFocus (false);
 
     for (const auto& k : knobs)
         valueReadout.follow (k.knob, k.parameterId);
     addChildComponent (valueReadout);
+
+    setUpKeyboard();
 
     zoom = std::make_unique<EditorZoom> (*this, background);
 
@@ -105,6 +106,39 @@ OrvanelDemoAudioProcessorEditor::~OrvanelDemoAudioProcessorEditor()
 
     if (outputGestureOpen)
         outputParameter.endChangeGesture();
+}
+
+void OrvanelDemoAudioProcessorEditor::setUpKeyboard()
+{
+    // In the panel's reading order, and the focus ring's inset from each control's bounds, which
+    // puts it just outside the knob's picture (the dial's rim, the small knobs' pointer tips) or
+    // the switch's plate.
+    const struct
+    {
+        juce::Slider& knob;
+        const char* parameterId;
+        float ringInset;
+    } knobs[] = {
+        { lowCutSlider, ParameterIds::lowCut, 15.0f },
+        { hiCutSlider, ParameterIds::hiCut, 15.0f },
+        { preGainSlider, ParameterIds::preGain, 8.0f },
+        { mixSlider, ParameterIds::mix, 15.0f },
+        { postGainSlider, ParameterIds::postGain, 15.0f },
+    };
+
+    for (const auto& k : knobs)
+    {
+        if (&k.knob == &postGainSlider)
+        {
+            knobKeys.addSwitch (linkButton, findParameterDefinition (ParameterIds::link)->name);
+            focusMark.follow (linkButton, 3.0f);
+        }
+        const juce::String id (k.parameterId);
+        knobKeys.addKnob (k.knob, findParameterDefinition (k.parameterId)->name, [id] (double v)
+                          { return valueReadoutText (id, v); });
+        focusMark.follow (k.knob, k.ringInset);
+    }
+    addChildComponent (focusMark);
 }
 
 void OrvanelDemoAudioProcessorEditor::paint (juce::Graphics&) {}

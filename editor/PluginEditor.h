@@ -5,7 +5,9 @@
 
 #include "core/PluginProcessor.h"
 #include "editor/EditorZoom.h"
+#include "editor/KnobKeys.h"
 #include "editor/KnobLookAndFeel.h"
+#include "editor/SiteLink.h"
 #include "editor/ValueReadout.h"
 
 class OrvanelDemoAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -32,6 +34,7 @@ public:
     void setScaleFactor (float newScale) override;
 
     EditorZoom& getZoom() noexcept { return *zoom; }
+    KnobKeys& getKnobKeys() noexcept { return knobKeys; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -53,6 +56,9 @@ private:
 
     float lawOnOutputGrid (float drive) const;
     static float valueOf (const juce::RangedAudioParameter& parameter);
+
+    // Tab order, keys, focus mark and accessible names of the knobs and the link switch.
+    void setUpKeyboard();
 
     OrvanelDemoAudioProcessor& audioProcessor;
     juce::RangedAudioParameter& driveParameter;
@@ -81,13 +87,17 @@ private:
     std::unique_ptr<SliderAttachment> preGainAttachment, postGainAttachment, hiCutAttachment,
         lowCutAttachment, mixAttachment;
 
-    juce::HyperlinkButton bottomSiteLink, topSiteLink;
+    SiteLink bottomSiteLink, topSiteLink;
 
     // After the knobs it follows, so it goes first.
     ValueReadout valueReadout;
 
     // Made once the editor has its size.
     std::unique_ptr<EditorZoom> zoom;
+
+    // After the controls they handle, so they go first.
+    KnobKeys knobKeys;
+    FocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessorEditor)
 };

@@ -31,7 +31,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth xdotool x11-utils imagemagick
-    sox libsndfile1-dev liblilv-dev lilv-utils lv2file libsuil-dev
+    sox time libsndfile1-dev liblilv-dev lilv-utils lv2file libsuil-dev
     jalv jackd2
     # Audacity's first start with the LV2 plug-in (about 60 MB, 20 s to install)
     audacity

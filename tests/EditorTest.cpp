@@ -60,10 +60,13 @@ TEST_F (Editor, FixedSizeChildrenAndLayout)
     EXPECT_EQ (editor->getWidth(), 286);
     EXPECT_EQ (editor->getHeight(), 516);
     EXPECT_FALSE (editor->isResizable());
-    // Nine controls and, last and hidden until a knob is touched, the value read-out.
-    ASSERT_EQ (editor->getNumChildComponents(), 10);
+    // Nine controls, then, hidden until a knob is touched or focused, the value read-out and the
+    // focus ring.
+    ASSERT_EQ (editor->getNumChildComponents(), 11);
     EXPECT_NE (dynamic_cast<ValueReadout*> (&view.child (9)), nullptr);
     EXPECT_FALSE (view.child (9).isVisible());
+    EXPECT_NE (dynamic_cast<FocusMark*> (&view.child (10)), nullptr);
+    EXPECT_FALSE (view.child (10).isVisible());
 
     const Bounds table[] = {
         { "background", 0, { 0, 0, 286, 516 } },
@@ -152,12 +155,11 @@ TEST_F (Editor, DoubleClickReturnsEachKnobToItsDefault)
     }
 }
 
-TEST_F (Editor, SwitchAndStripsTakeNoFocusAndTheStripsDrawNothing)
+TEST_F (Editor, StripsTakeNoFocusAndDrawNothing)
 {
     auto editor = openEditor();
     EditorView view (*editor);
 
-    EXPECT_FALSE (view.link().getWantsKeyboardFocus());
     EXPECT_TRUE (view.link().getClickingTogglesState());
     for (auto* strip : { &view.topStrip(), &view.bottomStrip() })
     {

@@ -188,7 +188,7 @@ TEST_F (EditorZoomTest, ChoiceIsKeptForTheNextEditorAndOutsideTheState)
     }
 }
 
-TEST_F (EditorZoomTest, MenuOffersTheThreeZoomsAndTicksTheCurrentOne)
+TEST_F (EditorZoomTest, MenuOffersTheFourZoomsAndTicksTheCurrentOne)
 {
     auto editor = openAt (1.5f);
     auto menu = zoomOf (*editor).createMenu();
@@ -204,7 +204,7 @@ TEST_F (EditorZoomTest, MenuOffersTheThreeZoomsAndTicksTheCurrentOne)
         if (item.text == "200 %")
             item.action();
     }
-    EXPECT_EQ (names, juce::StringArray ({ "100 %", "150 %", "200 %" }));
+    EXPECT_EQ (names, juce::StringArray ({ "100 %", "125 %", "150 %", "200 %" }));
     EXPECT_EQ (ticked, juce::StringArray ({ "150 %" }));
     EXPECT_EQ (zoomOf (*editor).getZoom(), 2.0f);
     EXPECT_EQ (EditorZoom::getStoredZoom(), 2.0f);
@@ -244,6 +244,34 @@ TEST (EditorZoomFit, WindowFitsTheUsableAreaAtAZoom)
     // Measured at 150 %, the same window at 200 %: the editor's part is now 429 x 774.
     EXPECT_TRUE (EditorZoom::windowFits ({ 0, 0, 431, 832 }, {}, { 1, 57, 429, 774 }, unscaled, 2.0f, { 0, 0, 574, 1090 }));
     EXPECT_FALSE (EditorZoom::windowFits ({ 0, 0, 431, 832 }, {}, { 1, 57, 429, 774 }, unscaled, 2.0f, { 0, 0, 574, 1089 }));
+}
+
+// The application's window scales as a whole: at 100 % 288 x 574 (title bar, mute bar, editor and
+// border), measured at whatever zoom it shows now, the screen's usable area measured at the same.
+TEST (EditorZoomFit, WholeWindowFitsTheUsableAreaAtAZoom)
+{
+    const juce::Rectangle<int> window { 539, 97, 288, 574 };
+    struct Case
+    {
+        float zoom, scaleNow;
+        juce::Rectangle<int> usable; // at scaleNow
+        bool fits;
+    };
+    const Case cases[] = {
+        { 1.25f, 1.0f, { 0, 0, 1366, 768 }, true }, // 360 x 718
+        { 1.5f, 1.0f, { 0, 0, 1366, 768 }, false }, // 432 x 861
+        { 1.25f, 2.0f, { 0, 0, 683, 384 }, true },  // the same screen, seen at 200 %
+        { 2.0f, 2.0f, { 0, 0, 683, 384 }, false },  // 576 x 1148
+        { 2.0f, 1.0f, { 0, 0, 1920, 1200 }, true }, // 576 x 1148
+        { 2.0f, 1.5f, { 0, 0, 1280, 764 }, false }, // 1920 x 1146 seen at 150 %
+        { 1.0f, 1.25f, { 0, 0, 231, 460 }, true },  // 288 x 574 on a 288 x 574 screen seen at 125 %
+        { 1.0f, 1.25f, { 0, 0, 229, 458 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " from " + juce::String (c.scaleNow) + " in " + c.usable.toString());
+        EXPECT_EQ (EditorZoom::wholeWindowFits (window, {}, c.scaleNow, c.zoom, c.usable), c.fits);
+    }
 }
 
 // At 200 % the window's pixels come from the pictures at their full size: the background pixel

@@ -1,5 +1,7 @@
 #include "tests/support/EditorFixture.h"
 
+#include <typeinfo>
+
 using namespace delvox::test;
 
 namespace
@@ -39,10 +41,13 @@ juce::MouseEvent mouseOn (juce::Component& component, juce::ModifierKeys mods = 
              0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, centre, now, 1, false };
 }
 
-// The read-out is the editor's last child.
+// The read-out is the editor's child after the controls (the focus ring follows it).
 ValueReadout& readoutOf (juce::AudioProcessorEditor& editor)
 {
-    return dynamic_cast<ValueReadout&> (*editor.getChildComponent (editor.getNumChildComponents() - 1));
+    for (auto* child : editor.getChildren())
+        if (auto* readout = dynamic_cast<ValueReadout*> (child))
+            return *readout;
+    throw std::bad_cast();
 }
 } // namespace
 

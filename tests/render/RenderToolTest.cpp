@@ -571,6 +571,36 @@ TEST_F (RenderTool, RefusalsExitNonZeroAndLeaveTheFolderAsItWas)
     });
 }
 
+// A preset's own values draw no warning; a -p POST-GAIN that the preset's link makes ineffective
+// does, as it does without a preset.
+TEST_F (RenderTool, PresetsOwnValuesDrawNoWarning)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 4800, 0.5f));
+    const struct
+    {
+        juce::StringArray options;
+        const char* warning; // nullptr for none
+    } rows[] = {
+        { { "--preset", "Hard Drive" }, nullptr },
+        { { "--preset", "hard drive", "-p", "mix=50" }, nullptr },
+        { { "--preset", "Hard Drive", "-p", "POST-GAIN=-4" }, "POST-GAIN=-4 is ignored: with link on the output gain follows the drive (-17.7 dB at PRE-GAIN 9)" },
+        { { "-p", "POST-GAIN=-4", "--preset", "Hard Drive" }, "POST-GAIN=-4 is ignored" },
+        { { "--preset", "Hard Drive", "-p", "link=off", "-p", "POST-GAIN=-4" }, nullptr },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.options.joinIntoString (" "));
+        auto arguments = row.options;
+        arguments.addArray ({ "-q", "-f", at ("in.wav"), at ("out.wav") });
+        const auto result = runToolApart (arguments, file ("err.txt"));
+        EXPECT_EQ (result.exitCode, 0);
+        if (row.warning == nullptr)
+            EXPECT_EQ (result.err, "");
+        else
+            EXPECT_TRUE (result.err.startsWith (juce::String ("delvox-render: warning: ") + row.warning)) << result.err;
+    }
+}
+
 TEST_F (RenderTool, ReportIsOneJsonLine)
 {
     const auto input = noiseBuffer (2, 60 * 48000, 0.5f);
@@ -1106,6 +1136,9 @@ TEST_F (BatchRender, RefusalsLeaveEveryFileAsItWas)
                         { batch ({ "-o", out, "--save-state", at ("x.state") }, { "a.wav" }), "--save-state cannot be combined with -o", 2 },
                         { batch ({ "--format", "wav" }, { "a.wav", "e.wav" }), "--format needs -o DIR", 2 },
                         { batch ({ "-j", "2" }, { "a.wav", "e.wav" }), "--jobs needs -o DIR", 2 },
+                        { batch ({ "-o", out, "-" }, { "a.wav" }), "standard input or output ('-') cannot be part of it", 2 },
+                        { batch ({ "-o", "-" }, { "a.wav" }), "standard input or output ('-') cannot be part of it", 2 },
+                        { batch ({ "-j", "2", "-" }, { "a.wav" }), "--jobs needs -o DIR", 2 },
                         { { "-o", out }, "-o DIR needs at least one INPUT", 2 },
                         { batch ({ "-o", out, "-p", "mix=200" }, { "a.wav" }), "value 200 for mix is outside its range", 2 },
                         { batch ({ "-o", at ("taken") }, { "a.wav" }), "taken' is a file, not a folder", 1 },

@@ -3,6 +3,7 @@
 # its close button. A script that starts more processes defines stop_test_processes, which the
 # exit trap calls first, also on failure.
 work="$(mktemp -d)"
+fail() { echo "FAIL: $*"; exit 1; }
 xvfb_pid=""
 app_pid=""
 cleanup() {
@@ -24,6 +25,9 @@ start_display() {
     exec 3>&-
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$work/display")"
+    # Answering, and still the server started here (not one that lost a race for the number).
+    for _ in $(seq 50); do kill -0 "$xvfb_pid" 2> /dev/null && xdotool getdisplaygeometry > /dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "the virtual display $DISPLAY does not answer: $(cat "$work/xvfb.log")"
 }
 start_display "${SCREEN_SIZE:-}"
 export HOME="$work/home"
@@ -32,7 +36,6 @@ export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"
 mkdir -p "$HOME"
 settings="$HOME/.config/Delvox.settings"
 
-fail() { echo "FAIL: $*"; exit 1; }
 
 # Starts the application, checks its window and that it keeps running; leaves app_pid and the
 # window geometry (X Y WIDTH HEIGHT).

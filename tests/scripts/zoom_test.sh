@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The editor's zoom in the real application: a right-click on the background opens the zoom menu,
-# 200 % doubles the window on a 1920 x 1200 screen and the whole window is painted at once, the
+# 200 % doubles the whole window (title bar and bars too) on a 2560 x 1600 screen (at the first
+# start without a sound card its notice bar makes the window 1314 lines high at 200 %) and the
+# whole window is painted at once, the
 # choice survives a restart (it lives in ~/.config/Delvox/Editor.settings, not in the processor
 # state, which stays byte for byte the same), and a drag at 200 % turns the drive dial as the
 # half-as-long drag does at 100 %. On a 1280 x 1024 screen, where the 200 % window does not fit,
@@ -9,13 +11,13 @@
 # drive's read-out showing, MENU_SCREENSHOT=path one of the menu on the small screen.
 set -euo pipefail
 app="$1" settings_tool="$2"
-SCREEN_SIZE=1920x1200
+SCREEN_SIZE=2560x1600
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
 
 # editor_point X Y: the screen position of an editor point at zoom $zoom (the editor fills the
-# window above its 1-pixel bottom border).
+# window above its 1-pixel bottom border, which scales with it).
 editor_point() {
-    echo $((X + 1 + $1 * zoom / 100)) $((Y + HEIGHT - 1 - 516 * zoom / 100 + $2 * zoom / 100))
+    echo $((X + (1 + $1) * zoom / 100)) $((Y + HEIGHT - (1 + 516 - $2) * zoom / 100))
 }
 
 # Drags the drive dial up by PIXELS editor pixels (scaled to the zoom) in ten steps.
@@ -49,15 +51,15 @@ start_app
 read -r x y < <(editor_point 143 100)
 xdotool mousemove "$x" "$y" click 3
 sleep 0.5
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Return
 # Out of the way of the knobs, whose read-outs show when the pointer rests on them.
-xdotool mousemove 1900 1190
+xdotool mousemove 2540 1590
 # What the screen shows right after the change, and once everything has settled: the same
 # pictures, so the grown window was painted whole at once.
 sleep 0.3
 window_geometry
-[ "$WIDTH" -eq 574 ] || fail "window width $WIDTH after choosing 200 %"
-[ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1200 ] || fail "the grown window reaches past the screen: y $Y, height $HEIGHT"
+[ "$WIDTH" -eq 576 ] || fail "window width $WIDTH after choosing 200 %"
+[ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1600 ] || fail "the grown window reaches past the screen: y $Y, height $HEIGHT"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/zoomed-at-once.png"
 sleep 1.5
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/zoomed-settled.png"
@@ -73,7 +75,7 @@ close_app
 echo "after a restart: still 200 %, and the doubled drag turns the dial as far"
 zoom=200
 start_app
-[ "$WIDTH" -eq 574 ] || fail "window width $WIDTH after a restart"
+[ "$WIDTH" -eq 576 ] || fail "window width $WIDTH after a restart"
 drag_drive 60
 if [ -n "${SCREENSHOT:-}" ]; then
     read -r x y < <(editor_point 150 225)
@@ -93,7 +95,7 @@ start_display 1280x1024
 "$settings_tool" set "$settings" windowY -33
 zoom=150
 start_app
-[ "$WIDTH" -eq 431 ] || fail "window width $WIDTH with 200 % saved on a 1024-line screen"
+[ "$WIDTH" -eq 432 ] || fail "window width $WIDTH with 200 % saved on a 1024-line screen"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] \
     || fail "window at $X,$Y, $WIDTH x $HEIGHT, not inside the 1280 x 1024 screen"
 echo "window at $X,$Y, $WIDTH x $HEIGHT"
@@ -103,12 +105,12 @@ read -r x y < <(editor_point 143 100)
 xdotool mousemove "$x" "$y" click 3
 sleep 0.5
 [ -z "${MENU_SCREENSHOT:-}" ] || import -window root -crop "700x400+$x+$((y - 50))" +repage "$MENU_SCREENSHOT"
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Return
 sleep 1
 window_geometry
-[ "$WIDTH" -ne 574 ] || fail "200 % chosen on a 1024-line screen"
+[ "$WIDTH" -ne 576 ] || fail "200 % chosen on a 1024-line screen"
 grep -q 'name="zoom" val="2' "$HOME/.config/Delvox/Editor.settings" \
-    && fail "the menu's third step reached 200 %: $(cat "$HOME/.config/Delvox/Editor.settings")"
+    && fail "the menu's fourth step reached 200 %: $(cat "$HOME/.config/Delvox/Editor.settings")"
 close_app
 
 echo "zoom: all scenarios passed"

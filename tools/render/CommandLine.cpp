@@ -179,6 +179,10 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
 
     if (options.isBatch())
     {
+        if (files.contains ("-") || options.outputFolder.getFileName() == "-")
+            throw Error (usageError, "-o DIR renders files; standard input or output ('-') cannot be part of it, "
+                                     "give INPUT - OUTPUT without -o");
+
         if (files.isEmpty())
             throw Error (usageError, "-o DIR needs at least one INPUT (see --help)");
 
@@ -191,13 +195,19 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
         return options;
     }
 
-    if (options.jobs != 0 || options.format.isNotEmpty())
-        throw Error (usageError, juce::String (options.jobs != 0 ? "--jobs" : "--format") + " needs -o DIR");
+    const bool toStdout = files.size() == 2 && files[1] == "-";
+    if (options.jobs != 0 || (options.format.isNotEmpty() && ! toStdout))
+        throw Error (usageError, juce::String (options.jobs != 0 ? "--jobs" : "--format") + " needs -o DIR"
+                                     + (options.jobs != 0 ? "" : " or OUTPUT -"));
 
     if (files.size() == 2)
     {
+        options.inputIsStdin = files[0] == "-";
+        options.outputIsStdout = toStdout;
         options.input = toFile (files[0]);
-        options.output = toFile (files[1]);
+        // Standard output's container: --format, else WAV.
+        options.output = toStdout ? toFile ("-." + (options.format.isNotEmpty() ? options.format : juce::String ("wav")))
+                                  : toFile (files[1]);
     }
     else if (! (files.isEmpty() && options.hasStateToSave()))
     {
@@ -221,8 +231,10 @@ Runs the Delvox saturation effect on an audio file, as a host with no editor ope
 INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
 same sample rate with the same channels, in the container its extension names (.wav,
 .aif/.aiff, .flac; Ogg Vorbis cannot be written). OUTPUT is written to a temporary file
-beside it and renamed only when complete. With -o, each INPUT is rendered into DIR under
-its own base name; a file that fails is reported and the others are still rendered.
+beside it and renamed only when complete. INPUT - reads standard input (WAV, FLAC, ...)
+and OUTPUT - writes standard output (WAV, or --format); pipes and other streams given by
+name work too. With -o, each INPUT is rendered into DIR under its own base name; a file
+that fails is reported and the others are still rendered.
 
 With link on (the default) the output gain follows the drive and POST-GAIN is ignored;
 -p link=off sets the output gain by POST-GAIN. An INPUT that holds less audio than its
@@ -247,8 +259,9 @@ Options:
   -o, --output-dir DIR   render every INPUT into DIR (made if missing), under its own
                          base name; an INPUT is never overwritten, and two INPUTs
                          that map to the same output are refused
-      --format EXT       with -o: write wav, aif, aiff or flac files; default: the
-                         extension of each INPUT (an Ogg Vorbis INPUT needs --format)
+      --format EXT       with -o or OUTPUT -: write wav, aif, aiff or flac; default:
+                         the extension of each INPUT (an Ogg Vorbis INPUT needs
+                         --format), WAV for OUTPUT -
   -j, --jobs N           with -o: render N files at once, 1 to 256 (default: the
                          number of cores)
   -f, --force            replace an existing OUTPUT or --save-state FILE

@@ -23,6 +23,7 @@ struct Options
     juce::File stateToLoad, stateToSave;
     std::optional<juce::String> preset;       // a factory preset's name, as given
     std::vector<ParameterSetting> parameters; // in the order given; a later one wins
+    size_t presetSettings = 0;                // how many of them, at the start, are --preset's own
     int blockSize = 512;
     int bits = 0; // 0 for the output container's default
     bool raw = false;
@@ -33,6 +34,8 @@ struct Options
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool inputIsStdin = false;   // INPUT given as '-'
+    bool outputIsStdout = false; // OUTPUT given as '-'
 
     bool hasAudio() const { return input != juce::File(); }
     bool isBatch() const { return outputFolder != juce::File(); }

@@ -136,7 +136,7 @@ void findFramesPresent (juce::AudioFormatManager& formats, InputFile& input)
         // is where the file was cut (libFLAC loses sync in a frame cut short), or trailing data
         // such as a tag when it comes after the declared end.
         if (scan.fault.isNotEmpty() && (scan.faultIsDamage || scan.decoded > scan.faultAt))
-            throw Error (fileError, "cannot read INPUT " + quoted (input.file) + ": it is damaged after "
+            throw Error (fileError, "cannot read " + input.name + ": it is damaged after "
                                         + describeLength (scan.faultAt, reader.sampleRate) + ": " + scan.fault);
 
         input.frames = juce::jmin (input.declaredFrames, scan.decoded);
@@ -145,47 +145,59 @@ void findFramesPresent (juce::AudioFormatManager& formats, InputFile& input)
 }
 } // namespace
 
+juce::int64 countFlacFrames (const juce::File& file, unsigned int channels)
+{
+#if JUCE_USE_FLAC
+    return scanFlac (file, channels).decoded;
+#else
+    juce::ignoreUnused (file, channels);
+    return 0;
+#endif
+}
+
 void InputFile::read (juce::AudioBuffer<float>& buffer, juce::int64 start, int length) const
 {
     if (! reader->read (&buffer, 0, length, start, true, true) || (stream != nullptr && stream->getStatus().failed()))
-        throw Error (fileError, "cannot read INPUT " + quoted (file) + " at frame " + juce::String (start)
+        throw Error (fileError, "cannot read " + name + " at frame " + juce::String (start)
                                     + (stream != nullptr && stream->getStatus().failed() ? ": " + stream->getStatus().getErrorMessage()
                                                                                          : juce::String()));
 }
 
-InputFile openInput (juce::AudioFormatManager& formats, const juce::File& input)
+InputFile openInput (juce::AudioFormatManager& formats, const juce::File& input, const juce::String& givenName)
 {
+    const auto name = givenName.isNotEmpty() ? givenName : "INPUT " + quoted (input);
     if (input.isDirectory())
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": it is a folder");
+        throw Error (fileError, "cannot read " + name + ": it is a folder");
 
     if (! input.existsAsFile())
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": no such file");
+        throw Error (fileError, "cannot read " + name + ": no such file");
 
     auto stream = std::make_unique<juce::FileInputStream> (input);
     if (stream->failedToOpen())
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": " + stream->getStatus().getErrorMessage());
+        throw Error (fileError, "cannot read " + name + ": " + stream->getStatus().getErrorMessage());
 
     InputFile opened;
     opened.file = input;
+    opened.name = name;
     opened.stream = stream.get();
     opened.reader.reset (formats.createReaderFor (std::move (stream)));
 
     if (opened.reader == nullptr)
-        throw Error (fileError, "cannot read INPUT " + quoted (input)
+        throw Error (fileError, "cannot read " + name
                                     + ": not a WAV, AIFF, FLAC or Ogg Vorbis file, or damaged");
 
     const auto& reader = *opened.reader;
     if (reader.numChannels != 1 && reader.numChannels != 2)
-        throw Error (fileError, "INPUT " + quoted (input) + " has " + juce::String (reader.numChannels)
+        throw Error (fileError, name + " has " + juce::String (reader.numChannels)
                                     + " channels; only mono and stereo files can be processed");
 
     if (reader.sampleRate <= 0.0 || reader.lengthInSamples < 0)
-        throw Error (fileError, "cannot read INPUT " + quoted (input) + ": its header is damaged");
+        throw Error (fileError, "cannot read " + name + ": its header is damaged");
 
     findFramesPresent (formats, opened);
 
     if (opened.frames == 0 && opened.declaredFrames > 0)
-        throw Error (fileError, "INPUT " + quoted (input) + " holds no audio: its header declares "
+        throw Error (fileError, name + " holds no audio: its header declares "
                                     + describeLength (opened.declaredFrames, reader.sampleRate)
                                     + " but the file ends before the first frame");
 

@@ -12,6 +12,7 @@ namespace delvox::render
 struct InputFile
 {
     juce::File file;
+    juce::String name; // as messages name it: "INPUT '<path>'", "standard input"
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::FileInputStream* stream = nullptr; // owned by reader; its status tells of read errors
     juce::int64 frames = 0;                  // the audio there is: what is rendered
@@ -27,7 +28,11 @@ struct InputFile
 // much of the declared data is in the file, for FLAC how much decodes. Throws Error when it
 // cannot be read, holds no audio at all although its header declares some, or is damaged
 // before its end.
-InputFile openInput (juce::AudioFormatManager& formats, const juce::File& input);
+// name: how messages name it, "INPUT '<path>'" when empty.
+InputFile openInput (juce::AudioFormatManager& formats, const juce::File& input, const juce::String& name = {});
+
+// The frames a FLAC file decodes to, whatever its header says.
+juce::int64 countFlacFrames (const juce::File& file, unsigned int channels);
 
 // "5.000 s (240000 frames)"
 juce::String describeLength (juce::int64 frames, double sampleRate);

@@ -10,6 +10,7 @@
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/StateFile.h"
+#include "tools/render/Streams.h"
 #include "tools/render/Warnings.h"
 
 #include <cstdio>
@@ -19,9 +20,13 @@ namespace
 {
 using namespace delvox::render;
 
+bool outputIsStream (const Options& options) { return options.outputIsStdout || isStream (options.output); }
+
+bool inputIsStream (const Options& options) { return options.inputIsStdin || isStream (options.input); }
+
 void checkFileNames (const Options& options)
 {
-    if (options.hasAudio() && sameFile (options.input, options.output))
+    if (options.hasAudio() && ! inputIsStream (options) && ! outputIsStream (options) && sameFile (options.input, options.output))
         throw Error (usageError, "OUTPUT " + quoted (options.output) + " is INPUT; the input is never overwritten");
 
     if (options.hasStateToSave())
@@ -32,8 +37,16 @@ void checkFileNames (const Options& options)
         refuseToReplace (options.stateToSave, options.force, "--save-state file");
     }
 
-    if (options.hasAudio())
+    if (options.hasAudio() && ! outputIsStream (options))
         refuseToReplace (options.output, options.force, "OUTPUT");
+}
+
+// Where the output is rendered before it goes to a stream, in the container the stream gets:
+// --format for standard output, else the stream's extension, else WAV.
+juce::File renderedStreamOutput (const Options& options)
+{
+    const auto extension = isWritable (options.output) ? options.output.getFileExtension() : juce::String (".wav");
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delvox-render" + extension);
 }
 
 int run (const juce::StringArray& arguments)
@@ -69,16 +82,28 @@ int run (const juce::StringArray& arguments)
 
     checkFileNames (options);
 
+    const bool toStream = options.hasAudio() && outputIsStream (options);
+    const auto outputFile = toStream ? renderedStreamOutput (options) : options.output;
+
     std::optional<OutputFormat> outputFormat;
     if (options.hasAudio())
-        outputFormat = chooseOutputFormat (options.output, options.bits);
+        outputFormat = chooseOutputFormat (outputFile, options.bits);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
+    // A stream is read whole into a temporary file first, then rendered as a file.
+    std::optional<SpooledInput> spooled;
     std::optional<InputFile> input;
-    if (options.hasAudio())
+    if (options.hasAudio() && inputIsStream (options))
+    {
+        spooled.emplace (options.inputIsStdin ? juce::File() : options.input);
+        input = openInput (formats, spooled->getFile(), options.inputIsStdin ? juce::String ("standard input") : juce::String());
+    }
+    else if (options.hasAudio())
+    {
         input = openInput (formats, options.input);
+    }
 
     // A state file first, then --param on top of it, all before prepareToPlay.
     if (options.hasStateToLoad())
@@ -92,8 +117,8 @@ int run (const juce::StringArray& arguments)
 
     if (options.hasAudio())
     {
-        pendingOutput.emplace (options.output);
-        auto writer = createWriter (*outputFormat, *pendingOutput, options.output, input->reader->sampleRate,
+        pendingOutput.emplace (outputFile);
+        auto writer = createWriter (*outputFormat, *pendingOutput, outputFile, input->reader->sampleRate,
                                     (int) input->reader->numChannels);
 
         ProgressBar bar;
@@ -107,7 +132,7 @@ int run (const juce::StringArray& arguments)
         const auto warnings = settingsWarnings (processor, options);
         result = render (processor, *input, *writer, settings);
         bar.finish();
-        finishOutput (std::move (writer), *pendingOutput, options.output, *result);
+        finishOutput (std::move (writer), *pendingOutput, outputFile, *result);
 
         printWarnings (warnings);
         printWarnings (fileWarnings (*result, options.input, options.output));
@@ -124,13 +149,16 @@ int run (const juce::StringArray& arguments)
             throw Error (fileError, "cannot write --save-state file " + quoted (options.stateToSave));
     }
 
-    if (pendingOutput)
+    if (pendingOutput && toStream)
+        sendToStream (pendingOutput->getFile(), options.outputIsStdout ? juce::File() : options.output);
+    else if (pendingOutput)
         pendingOutput->commit();
     if (pendingState)
         pendingState->commit();
 
+    // Standard output carries the audio then.
     if (options.report && result)
-        std::printf ("%s\n", toJson (*result).toRawUTF8());
+        std::fprintf (options.outputIsStdout ? stderr : stdout, "%s\n", toJson (*result).toRawUTF8());
 
     return success;
 }

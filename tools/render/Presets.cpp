@@ -58,6 +58,7 @@ void applyPreset (Options& options)
         throw Error (usageError, "--preset and --state both give a starting state; use one of them");
 
     auto settings = settingsOf (findPreset (*options.preset));
+    options.presetSettings = settings.size();
     settings.insert (settings.end(), options.parameters.begin(), options.parameters.end());
     options.parameters = std::move (settings);
 }

@@ -25,10 +25,11 @@ juce::StringArray settingsWarnings (OrvanelDemoAudioProcessor& processor, const 
     const auto value = [&processor] (const char* id)
     { return harness::getParameter (processor, id); };
 
+    // Only a -p of the user's: a preset's own values are what the preset means.
     const ParameterSetting* postGain = nullptr;
-    for (const auto& setting : options.parameters)
-        if (setting.id.equalsIgnoreCase (ParameterIds::postGain))
-            postGain = &setting;
+    for (auto setting = options.parameters.begin() + (long) options.presetSettings; setting != options.parameters.end(); ++setting)
+        if (setting->id.equalsIgnoreCase (ParameterIds::postGain))
+            postGain = &*setting;
 
     if (postGain != nullptr && isLinkOn (value (ParameterIds::link)))
     {

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The application's first minutes, started from the build tree as ./scripts/run.sh starts it, under
+# a virtual display with a temporary HOME and no sound card, with what its windows show read back
+# from its window report (DELVOX_WINDOW_REPORT): a first start says in the bar under the title that
+# Delvox is silent and why, with a button to the audio settings; "Load a saved state..." opens in
+# the factory presets; a damaged state file loaded through that menu is refused in a message that
+# gives delvox-render's reason, and the values stay; Tab and the arrow keys move a knob, and the
+# saved state shows it; at 125 % and 200 % the title bar, Options, the mute bar, the notice bar and
+# the panel scale together; a saved position where the window fits is kept. SCREENSHOT=path keeps
+# a picture of the window at 125 % with the focus ring on the drive dial.
+set -euo pipefail
+app="$1" settings_tool="$2" presets="$3" render="$4"
+SCREEN_SIZE=1920x1200
+source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
+report="$work/report"
+export DELVOX_WINDOW_REPORT="$report"
+
+# shows PATTERN: waits up to 5 s for a report line that matches (grep -E).
+shows() {
+    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
+    return 1
+}
+# line PATTERN: the first report line that matches; its first four fields are x y width height.
+line() { grep -E -- "$1" "$report" | head -1; }
+field() { line "$1" | awk -v n="$2" '{ print $n }'; }
+# click_on PATTERN: clicks the middle of the component (in the main window) the pattern finds.
+click_on() {
+    read -r bx by bw bh _ < <(line "$1")
+    xdotool mousemove $((X + bx + bw / 2)) $((Y + by + bh / 2)) click 1
+}
+# window_of TITLE: "x y width height" of the window with that title, from the report.
+window_of() { grep -E "^window \"$1\"" "$report" | head -1 | sed -E 's/^window "[^"]*" //' | awk '{ print $1, $2, $3, $4 }'; }
+# choose_from_menu ITEM: clicks the item of the menu that shows.
+choose_from_menu() {
+    shows "item \"$1\"" || fail "no menu item '$1': $(cat "$report")"
+    local mx my bx by bw bh
+    read -r mx my _ < <(window_of menu)
+    read -r bx by bw bh _ < <(line "item \"$1\"")
+    # A menu takes no click in its first moments (JUCE's guard against a press that opened it).
+    sleep 0.5
+    xdotool mousemove $((mx + bx + bw / 2)) $((my + by + bh / 2))
+    sleep 0.2
+    xdotool click 1
+}
+set_zoom() {
+    mkdir -p "$HOME/.config/Delvox"
+    echo "<PROPERTIES><VALUE name=\"zoom\" val=\"$1\"/></PROPERTIES>" > "$HOME/.config/Delvox/Editor.settings"
+}
+
+echo "a first start without a sound card: the bar says Delvox is silent, and why"
+start_app
+shows 'notice "No audio device' || fail "no silent-start bar: $(cat "$report")"
+shows 'button "Audio settings\.\.\."' || fail "the bar has no button to the audio settings"
+echo "  $(grep -o 'notice ".*"' "$report")"
+
+echo "Load a saved state... opens in the factory presets of the build tree"
+click_on 'button "Options"'
+choose_from_menu "Load a saved state..."
+shows "folder \"$presets\"" || fail "the load dialog opens elsewhere: $(grep folder "$report" || cat "$report")"
+count=0
+for preset in "$presets"/*.state; do
+    shows "files .*\"$(basename "$preset")\"" || fail "the load dialog does not list $(basename "$preset"): $(grep files "$report")"
+    count=$((count + 1))
+done
+[ "$count" -eq 10 ] || fail "$count factory presets in $presets"
+echo "  $count presets listed in $presets"
+
+echo "a damaged state file loaded through the menu: the reason in a message, the values kept"
+printf 'VC2!\x09\x00\x00\x00<not xml\x00' > "$work/damaged.state"
+expected="$("$render" -s "$work/damaged.state" --save-state "$work/unused.state" 2>&1 | sed 's/^delvox-render: //')" || true
+[ -n "$expected" ] || fail "delvox-render took the damaged file"
+shows " N4juce10TextEditorE( |$)" || fail "no file name box: $(cat "$report")"
+read -r dx dy _ < <(window_of "Load a saved state")
+read -r bx by bw bh _ < <(grep -E " N4juce10TextEditorE( |$)" "$report" | tail -1) || fail "no file name box: $(cat "$report")"
+xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1 key ctrl+a
+xdotool type --delay 5 "$work/damaged.state"
+sleep 0.3
+read -r bx by bw bh _ < <(line 'button "Open"')
+xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
+shows '^window "State not loaded"' || fail "no message: $(grep '^window' "$report")"
+message="$(line '^window "State not loaded"')"
+grep -qF "$expected" <<< "$message" || fail "the message does not give delvox-render's reason '$expected': $message"
+echo "  $(sed 's/.* says //' <<< "$message")"
+read -r mx my mw mh < <(window_of "State not loaded")
+xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) key Return
+for _ in $(seq 50); do grep -q '^window "State not loaded"' "$report" || break; sleep 0.1; done
+close_app
+[ "$("$settings_tool" print "$settings" | tr '\n' ' ')" = "PRE-GAIN=0 POST-GAIN=0 hi-cut=20000 low-cut=20 mix=100 link=1 " ] \
+    || fail "the values changed: $("$settings_tool" print "$settings")"
+
+echo "Tab to the drive dial, two arrows and Page Up: the saved state shows the turn"
+"$settings_tool" write "$settings" PRE-GAIN=3 link=0
+set_zoom 1.25
+# Started where the only program that opens a web browser finds none (as xdg-open and
+# sensible-browser do on a system without a browser), for the logo below.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "no browser found" >&2\nexit 3\n' > "$work/bin/xdg-open"
+real_app="$app" app="$work/without-browser"
+printf '#!/bin/sh\nPATH="%s" exec "%s" "$@"\n' "$work/bin" "$real_app" > "$app"
+chmod +x "$app" "$work/bin/xdg-open"
+start_app
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20))
+xdotool key Tab Tab Tab Up Up Page_Up
+shows 'control "Delvo 4\.2"' || fail "the dial does not read 4.2: $(grep control "$report")"
+if [ -n "${SCREENSHOT:-}" ]; then import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"; fi
+
+echo "the logo clicked without a web browser: a word in the window, no child left behind"
+xdotool click 1
+shows 'browser missing' || fail "nothing in the window says there is no browser"
+sleep 1
+[ -z "$(ps -o stat= --ppid "$app_pid" | grep Z || true)" ] || fail "a defunct child: $(ps -o pid,stat,cmd --ppid "$app_pid")"
+grep -q "not found\|no browser" "$work/app.log" && fail "the click printed: $(cat "$work/app.log")"
+close_app
+app="$real_app"
+[ "$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')" = 4.2 ] || fail "saved: $("$settings_tool" print "$settings")"
+
+echo "the whole window scales: title bar, Options, mute bar, notice bar and panel"
+start_display 2560x1600
+measure() { # the sizes at the zoom the app opened with
+    local window title options mute notice panel
+    title="$(line '^window "Delvox"' | sed 's/.* titlebar //; s/ .*//')"
+    options="$(field 'button "Options"' 4)"
+    mute="$(field 'label "Input muted' 4)"
+    notice="$(field 'notice "' 4)"
+    panel="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $3 "x" $4 }')"
+    echo "$title $options $mute $notice $panel"
+}
+sizes=()
+for zoom in 1 1.25 2; do
+    set_zoom "$zoom"
+    start_app
+    sizes+=("$(measure)")
+    echo "  $zoom: title bar, Options, mute bar, notice bar heights and panel: ${sizes[-1]} (window ${WIDTH}x$HEIGHT)"
+    close_app
+done
+read -r t1 o1 m1 n1 p1 <<< "${sizes[0]}"
+for i in 1 2; do
+    zoom=$([ "$i" = 1 ] && echo 1.25 || echo 2)
+    read -r t o m n p <<< "${sizes[$i]}"
+    for pair in "title bar:$t1:$t" "Options:$o1:$o" "mute bar:$m1:$m" "notice bar:$n1:$n"; do
+        IFS=: read -r what base now <<< "$pair"
+        awk -v b="$base" -v n="$now" -v z="$zoom" 'BEGIN { exit !(n >= b * z - 2 && n <= b * z + 2) }' \
+            || fail "$what is $now pixels high at $zoom, $base at 1"
+    done
+    [ "$p" = "$(awk -v z="$zoom" 'BEGIN { printf "%dx%d", 286 * z + 0.5, 516 * z + 0.5 }')" ] || fail "panel $p at $zoom"
+done
+
+echo "a 1366 x 768 screen with 200 % saved: the window opens where it was left, at a zoom that fits"
+start_display 1366x768
+set_zoom 2
+"$settings_tool" set "$settings" windowX 539
+"$settings_tool" set "$settings" windowY 97
+start_app
+[ "$X,$Y" = "539,97" ] || fail "the window opened at $X,$Y, $WIDTH x $HEIGHT"
+[ $((Y + HEIGHT)) -le 768 ] || fail "the window reaches past the screen: $Y + $HEIGHT"
+echo "  at $X,$Y, $WIDTH x $HEIGHT"
+close_app
+[ "$("$settings_tool" get "$settings" windowX),$("$settings_tool" get "$settings" windowY)" = "539,97" ] \
+    || fail "the place stored at the close: $("$settings_tool" get "$settings" windowX),$("$settings_tool" get "$settings" windowY)"
+
+echo "first minutes: all scenarios passed"
