@@ -4,7 +4,8 @@
 # from its window report (DELVOX_WINDOW_REPORT): a first start says in the bar under the title that
 # Delvox is silent and why, with a button to the audio settings; "Load a saved state..." opens in
 # the factory presets; a damaged state file loaded through that menu is refused in a message that
-# gives delvox-render's reason, and the values stay; Tab and the arrow keys move a knob, and the
+# gives delvox-render's reason, and the values stay; a preset with link off loaded while link is on
+# keeps its values, its output level among them; Tab and the arrow keys move a knob, and the
 # saved state shows it; at 125 % and 200 % the title bar, Options, the mute bar, the notice bar and
 # the panel scale together; a saved position where the window fits is kept. SCREENSHOT=path keeps
 # a picture of the window at 125 % with the focus ring on the drive dial.
@@ -87,6 +88,24 @@ for _ in $(seq 50); do grep -q '^window "State not loaded"' "$report" || break; 
 close_app
 [ "$("$settings_tool" print "$settings" | tr '\n' ' ')" = "PRE-GAIN=0 POST-GAIN=0 hi-cut=20000 low-cut=20 mix=100 link=1 " ] \
     || fail "the values changed: $("$settings_tool" print "$settings")"
+
+echo "a factory preset with link off loaded through the menu while link is on: the values it holds"
+# The load dialog opens at the last file chosen, which is the preset here: Open takes it.
+"$settings_tool" set "$settings" lastStateFile "$presets/Gentle Colour.state"
+start_app
+click_on 'button "Options"'
+choose_from_menu "Load a saved state..."
+shows '^window "Load a saved state"' || fail "no load dialog: $(grep '^window' "$report")"
+read -r dx dy _ < <(window_of "Load a saved state")
+sleep 0.3
+read -r bx by bw bh _ < <(line 'button "Open"')
+xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
+for _ in $(seq 50); do grep -q '^window "Load a saved state"' "$report" || break; sleep 0.1; done
+grep -q '^window "State not loaded"' "$report" && fail "the preset was refused: $(line '^window "State not loaded"')"
+close_app
+[ "$("$settings_tool" print "$settings" | tr '\n' ' ')" = "PRE-GAIN=1.5 POST-GAIN=-4.6 hi-cut=20000 low-cut=20 mix=100 link=0 " ] \
+    || fail "Gentle Colour loaded as: $("$settings_tool" print "$settings")"
+echo "  Gentle Colour: $("$settings_tool" print "$settings" | tr '\n' ' ')"
 
 echo "Tab to the drive dial, two arrows and Page Up: the saved state shows the turn"
 "$settings_tool" write "$settings" PRE-GAIN=3 link=0
