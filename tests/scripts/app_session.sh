@@ -20,7 +20,8 @@ start_display() {
     [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; }
     rm -f "$work/display"
     exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1200}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    # -noreset: a server that resets when its last client leaves refuses connections meanwhile.
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1200}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done

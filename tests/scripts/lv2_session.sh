@@ -24,7 +24,7 @@ started() { started_pids=("$1" "${started_pids[@]}"); }
 # start_xvfb [WIDTHxHEIGHT]: 1024x768 unless given.
 start_xvfb() {
     exec 3> "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
     started $!
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -24,7 +24,7 @@ start_xvfb() {
     local name="$1"
     shift
     exec 3> "$work/$name.display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" > "$work/$name.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" > "$work/$name.log" 2>&1 &
     xvfb_started=$!
     for _ in $(seq 100); do [ -s "$work/$name.display" ] && break; sleep 0.1; done
     exec 3>&-
