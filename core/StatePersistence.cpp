@@ -3,6 +3,7 @@
 #include "core/StateBlock.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,32 @@ namespace
 // keeps its current value. Nothing else in the block reaches JUCE's value tree, which gives some
 // attributes a meaning of its own (one whose name starts with "base64:" becomes a block of the
 // size its text names), and only the six values are ever saved again.
+// A value read as a number as JUCE reads it, except that an exponent of more digits than a double
+// needs counts as not a number: JUCE's reader overflows an int on ten of them.
+double readNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int digits = 0;
+        for (; p.isDigit(); ++p)
+            if (++digits > 4)
+                return std::numeric_limits<double>::quiet_NaN();
+    }
+
+    return text.getDoubleValue();
+}
+
 juce::ValueTree rebuiltFromTable (const juce::XmlElement& xml, juce::AudioProcessorValueTreeState& apvts)
 {
     juce::ValueTree tree (xml.getTagName());
@@ -36,7 +63,7 @@ juce::ValueTree rebuiltFromTable (const juce::XmlElement& xml, juce::AudioProces
 
             if (! entry->hasAttribute ("value"))
                 value = definition->defaultValue;
-            else if (const auto number = entry->getStringAttribute ("value").getDoubleValue(); std::isfinite (number))
+            else if (const auto number = readNumber (entry->getStringAttribute ("value")); std::isfinite (number))
                 value = parameter.convertFrom0to1 (parameter.convertTo0to1 ((float) number));
             break;
         }

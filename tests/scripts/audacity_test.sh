@@ -11,7 +11,8 @@ export HOME="$work/home" LV2_PATH="$bundle_parent"
 mkdir -p "$HOME"
 
 registry="$HOME/.config/audacity/pluginregistry.cfg"
-# entry URI: "Valid=V Enabled=E" of the registry's entry whose Path is URI.
+# entry URI: "Valid=V Enabled=E" of the registry's entry whose Path is URI; nothing while Audacity
+# has not written it (it replaces the file as it writes, so it can vanish between two looks).
 entry() {
     [ -f "$registry" ] || return 0
     awk -v path="Path=$1" '
@@ -19,7 +20,7 @@ entry() {
         $0 == path { found = 1 }
         /^Valid=/ { valid = $0 }
         /^Enabled=/ { enabled = $0 }
-        END { if (found) print valid, enabled }' "$registry"
+        END { if (found) print valid, enabled }' "$registry" 2> /dev/null || true
 }
 
 # Audacity looks for LV2 bundles in its working folder too, and lilv crashes on some folders (a

@@ -47,6 +47,8 @@ inline std::vector<HostileState> hostileStates()
         { "15,000 e-acute in an attribute", document ("", R"(<PARAM id="mix" value="35" note=")" + repeated (eAcute, 15000) + R"("/>)"), "", mix35 },
         { "60,000 > as the value", document ("", R"(<PARAM id="mix" value=")" + repeated (">", 60000) + R"("/>)"), "", { 0.0f, 0.0f, 20000.0f, 20.0f, 0.0f, 1.0f } },
         { "5,000 attributes on the root", document (repeated (" a=\"\"", 5000), mix), "", mix35 },
+        { "an exponent of twelve digits", document ("", R"(<PARAM id="mix" value="-3e555555555555"/>)"), "", defaults },
+        { "an exponent of many zeros", document ("", R"(<PARAM id="mix" value="35e00000000000000000000"/>)"), "", mix35 },
         { "a parameter given twice: the first counts", document ("", mix + R"(<PARAM id="mix" value="70"/>)"), "", mix35 },
         { "a parameter under another element name", document ("", R"(<PARAMETER id="mix" value="70"/>)"), "", defaults },
         { "an element name beyond ASCII", document ("", "<PARAM" + eAcute + R"( id="mix" value="70"/>)" + mix),
