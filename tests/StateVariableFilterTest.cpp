@@ -31,7 +31,7 @@ std::vector<float> cutoffEdges (double sampleRate)
 
 bool sameBits (const Signal& a, const Signal& b)
 {
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0);
 }
 
 // The same calls on JUCE's filter and on ours.
