@@ -13,7 +13,8 @@ juce::String SiteLink::findBrowserOpener()
 {
 #if JUCE_LINUX || JUCE_BSD
     const auto path = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-    for (const auto* name : { "xdg-open", "x-www-browser", "sensible-browser" })
+    // Not Debian's sensible-browser: a package whose programs name it must depend on sensible-utils.
+    for (const auto* name : { "xdg-open", "x-www-browser" })
         for (const auto& folder : path)
             if (const auto program = juce::File::createFileWithoutCheckingPath (folder).getChildFile (name);
                 folder.startsWithChar ('/') && program.existsAsFile() && program.hasReadAccess())
@@ -69,7 +70,7 @@ void SiteLink::clicked()
 void SiteLink::timerCallback()
 {
     // isRunning() collects the process once it has ended; one that failed found no browser to start
-    // (sensible-browser and xdg-open are there on systems that have none).
+    // (xdg-open is there on systems that have none).
     if (opener != nullptr && opener->isRunning())
         return;
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 /** An invisible strip over the artwork that opens the maker's home page in the user's web
-    browser. Where no browser can be started (on Linux: no xdg-open, x-www-browser or sensible-
-    browser on the PATH, or the one found fails) a bubble in the window says so and gives the
+    browser. Where no browser can be started (on Linux: no xdg-open or x-www-browser on the PATH,
+    or the one found fails) a bubble in the window says so and gives the
     address; the program that opens the browser is waited for, so it leaves no defunct process.
 */
 class SiteLink : public juce::HyperlinkButton,

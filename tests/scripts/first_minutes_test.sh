@@ -110,8 +110,8 @@ echo "  Gentle Colour: $("$settings_tool" print "$settings" | tr '\n' ' ')"
 echo "Tab to the drive dial, two arrows and Page Up: the saved state shows the turn"
 "$settings_tool" write "$settings" PRE-GAIN=3 link=0
 set_zoom 1.25
-# Started where the only program that opens a web browser finds none (as xdg-open and
-# sensible-browser do on a system without a browser), for the logo below.
+# Started where the only program that opens a web browser finds none (as xdg-open does on a
+# system without a browser), for the logo below.
 mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "no browser found" >&2\nexit 3\n' > "$work/bin/xdg-open"
 real_app="$app" app="$work/without-browser"
