@@ -5,7 +5,7 @@ wineserver -w
 start_xvfb xvfb
 xvfb_pid=$xvfb_started
 
-run_gtest "the editor tests" --gtest_filter='Editor.*:EditorZoomTest.*:ValueReadoutInEditor.*'
+run_gtest "the editor tests" --gtest_filter='Editor.*:EditorKeys.*:Link.*:EditorZoomTest.*:ValueReadoutInEditor.*'
 
 app_check
 if grep -Eq '<VALUE name="filterState" val="[0-9]+\.[^"]+"' "$settings" 2> /dev/null; then

@@ -2,7 +2,7 @@
 # The editor tests wait for JUCE's asynchronous updates, which Wine delivers only with a display:
 # they run in Xvfb in application.sh.
 echo "windows: GoogleTest suite under Wine, no display"
-run_gtest "all but the editor tests" --gtest_filter='-Editor.*:EditorZoomTest.*:ValueReadoutInEditor.*'
+run_gtest "all but the editor tests" --gtest_filter='-Editor.*:EditorKeys.*:Link.*:EditorZoomTest.*:ValueReadoutInEditor.*'
 
 echo "windows: VST3 in a JUCE host under Wine, no display"
 status=0
