@@ -73,8 +73,11 @@ app_check() {
     eval "$geometry"
     local editor_height=$((HEIGHT - 2 - 26))
     grep -q 'name="shouldMuteInput" val="0"' "$settings" 2> /dev/null || editor_height=$((editor_height - 30))
-    if [ $((WIDTH - 2)) -eq 286 ] && [ "$editor_height" -eq 516 ]; then
-        pass "window ${WIDTH} x ${HEIGHT} around a 286 x 516 editor"
+    # Without a sound card the bar under the title also says why Delvox is silent (two to four
+    # lines of text and its buttons).
+    local notice=$((editor_height - 516))
+    if [ $((WIDTH - 2)) -eq 286 ] && { [ "$notice" -eq 0 ] || { [ "$notice" -ge 40 ] && [ "$notice" -le 200 ]; }; }; then
+        pass "window ${WIDTH} x ${HEIGHT} around a 286 x 516 editor$([ "$notice" -eq 0 ] || echo " and a $notice px notice bar")"
     else
         fail "window ${WIDTH} x ${HEIGHT}: editor would be $((WIDTH - 2)) x $editor_height"
     fi
