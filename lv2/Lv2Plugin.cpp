@@ -14,6 +14,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace delvox::lv2
@@ -104,10 +105,17 @@ public:
             *latency = (float) processor.getLatencySamples();
     }
 
+    // The block holds what the host hears next: a port the host has changed since the last run()
+    // counts already (a session saved right after a change would otherwise keep the value before
+    // it). The host may call this while run() runs: the port rule's record is read here, never
+    // written, and the parameters are atomic.
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
     {
         if (map == nullptr)
             return LV2_STATE_ERR_NO_FEATURE;
+        for (uint32_t i = 0; i < numParameterPorts; ++i)
+            if (ports[i] != nullptr && portChanged (i, bitsOf (*ports[i])))
+                setParameter (i, *ports[i]);
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         return store (handle, stateKeyUrid, block.getData(), block.getSize(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -129,10 +137,7 @@ public:
         processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
         for (uint32_t i = 0; i < numParameterPorts; ++i)
             if (ports[i] != nullptr)
-            {
-                seen[i] = true;
-                lastBits[i] = bitsOf (*ports[i]);
-            }
+                markSeen (i, bitsOf (*ports[i]));
         return LV2_STATE_SUCCESS;
     }
 
@@ -171,15 +176,30 @@ private:
                 continue;
             const auto value = *ports[i];
             const auto bits = bitsOf (value);
-            if (seen[i] && bits == lastBits[i])
+            if (! portChanged (i, bits))
                 continue;
-            seen[i] = true;
-            lastBits[i] = bits;
-            auto* parameter = parameters[i];
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            markSeen (i, bits);
+            setParameter (i, value);
             changed = true;
         }
         return changed;
+    }
+
+    bool portChanged (uint32_t i, std::uint32_t bits) const noexcept
+    {
+        return ! seen[i].load (std::memory_order_relaxed) || bits != lastBits[i].load (std::memory_order_relaxed);
+    }
+
+    void markSeen (uint32_t i, std::uint32_t bits) noexcept
+    {
+        lastBits[i].store (bits, std::memory_order_relaxed);
+        seen[i].store (true, std::memory_order_relaxed);
+    }
+
+    void setParameter (uint32_t i, float value)
+    {
+        auto* parameter = parameters[i];
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     const double sampleRate;
@@ -198,8 +218,8 @@ private:
     juce::MidiBuffer midi;
 
     std::array<float*, firstAudioPort + 4> ports {};
-    std::array<bool, numParameterPorts> seen {};
-    std::array<std::uint32_t, numParameterPorts> lastBits {};
+    std::array<std::atomic<bool>, numParameterPorts> seen {};
+    std::array<std::atomic<std::uint32_t>, numParameterPorts> lastBits {};
 
     static std::array<juce::RangedAudioParameter*, numParameterPorts> findParameters (OrvanelDemoAudioProcessor& p)
     {

@@ -35,6 +35,9 @@ packages=(
     jalv jackd2
     # Audacity's first start with the LV2 plug-in (about 60 MB, 20 s to install)
     audacity
+    # Ardour 7, whose headless tools (ardour7-lua, ardour7-export) run the LV2 plug-in in a
+    # session (63 packages, about 200 MB installed, 10 s to install)
+    ardour
     # artwork
     librsvg2-bin fonts-dejavu-core fonts-bebas-neue
 )

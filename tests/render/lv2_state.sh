@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 plug-in's state through its state interface, driven by the suite's lilv host: it saves
 # the same block as the application and delvox-render (a preset's block is byte for byte the
-# preset's state file), and a saved block restored into a new instance, whose ports stay at their
-# defaults, gives the sound of the values it holds, also in the mono variant.
+# preset's state file), a save right after a port change holds the new value, and a saved block
+# restored into a new instance, whose ports stay at their defaults, gives the sound of the values it
+# holds, also in the mono variant.
 set -euo pipefail
 render="$1" lv2host="$2" wavdiff="$3" bundle_parent="$4" uri="$5" presets="$6"
 work="$(mktemp -d)"
@@ -19,6 +20,14 @@ for name in "Warm Tape" "Drum Crush"; do
         || { echo "FAIL: the block saved after preset '$name' is not the preset's state file"; exit 1; }
     echo "lv2 state after preset '$name': byte for byte the application's state file"
 done
+
+# Ports changed after the last run(), as a host saves a session at once after a change: the block
+# holds the new values (the state file delvox-render writes for them, byte for byte).
+run -p PRE-GAIN=8 -p mix=0 --set-before-save mix=100 --set-before-save hi-cut=5000 --save-block "$work/saved.state" \
+    "$uri" "$work/in.wav" "$work/out.wav"
+"$render" -q -f -p PRE-GAIN=8 -p hi-cut=5000 --save-state "$work/expected.state"
+cmp "$work/saved.state" "$work/expected.state" || { echo "FAIL: a block saved right after a port change does not hold the new value"; exit 1; }
+echo "lv2 state saved right after a port change: the new values (delvox-render's state file for them)"
 
 # Every port moved, saved, restored into a fresh instance.
 set_ports=(-p PRE-GAIN=9 -p POST-GAIN=-12.5 -p hi-cut=7000 -p low-cut=90 -p mix=60 -p link=0)

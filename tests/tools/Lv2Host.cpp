@@ -5,8 +5,8 @@
 //       "  INDEX control in    SYMBOL  "NAME"  default D  range [MIN, MAX]"
 //   delvox_lv2host --presets URI
 //       the presets a host lists for the plug-in, one per line: "PRESET-URI<TAB>LABEL"
-//   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime]
-//                  URI IN.wav OUT.wav
+//   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE]
+//                  [--set-before-save SYMBOL=VALUE]... [--realtime] URI IN.wav OUT.wav
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
 //       --preset: a preset, by its label, restored through lilv as hosts do before activation
 //       --load-block: restores this state block through the plug-in's state interface, before activation
@@ -14,6 +14,8 @@
 //           underscore, so PRE-GAIN=5 sets the port PRE_GAIN; enabled=0 bypasses
 //       -t: drop the latency the plug-in reports, rendering its tail instead
 //       --save-block: after the render, writes the state block the plug-in saves to FILE
+//       --set-before-save SYMBOL=VALUE: after the render, sets an input control port and saves
+//           without another run(), as a host saves a session right after a change
 //       --realtime: every block first moves every input control port (bypass included), and any
 //           heap allocation on this thread inside run() fails the render
 // The output is 32-bit float at the input's rate and length; "latency N" goes to stderr.
@@ -129,7 +131,7 @@ struct Options
     bool list = false, listPresets = false, trimLatency = false, realtime = false;
     int blockSize = 512;
     std::string preset, loadBlock, saveBlock;
-    std::vector<std::pair<std::string, float>> controls;
+    std::vector<std::pair<std::string, float>> controls, controlsBeforeSave;
     std::string uri, input, output;
 };
 
@@ -182,6 +184,8 @@ Options parseArguments (int argc, char** argv)
             options.saveBlock = value();
         else if (argument == "-p" || argument == "-c")
             options.controls.push_back (parseAssignment (value()));
+        else if (argument == "--set-before-save")
+            options.controlsBeforeSave.push_back (parseAssignment (value()));
         else if (argument.size() > 1 && argument[0] == '-')
             throw Failure ("unknown option " + argument);
         else
@@ -192,7 +196,7 @@ Options parseArguments (int argc, char** argv)
     if (positional.size() != (listing ? 1u : 3u) || options.blockSize < 1)
         throw Failure ("usage: delvox_lv2host --list URI\n"
                        "       delvox_lv2host --presets URI\n"
-                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--realtime] URI IN.wav OUT.wav");
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--set-before-save SYMBOL=VALUE]... [--realtime] URI IN.wav OUT.wav");
     options.uri = positional[0];
     if (! listing)
     {
@@ -342,6 +346,7 @@ public:
             std::fprintf (stderr, "delvox_lv2host: no heap allocation inside run(), every input control moved before each block\n");
         }
         writeWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
+        setControls (options.controlsBeforeSave);
         if (! options.saveBlock.empty())
             saveBlock (options.saveBlock);
         std::fprintf (stderr, "delvox_lv2host: %zu frames, block %d, latency %d%s\n", input.frames, options.blockSize, latency,
@@ -386,6 +391,20 @@ private:
         for (auto& port : self.ports)
             if (port.symbol == symbol && port.kind == Port::Kind::controlIn)
                 port.value = number;
+    }
+
+    void setControls (const std::vector<std::pair<std::string, float>>& controls)
+    {
+        for (const auto& [name, value] : controls)
+        {
+            auto symbol = name;
+            std::replace (symbol.begin(), symbol.end(), '-', '_');
+            const auto port = std::find_if (ports.begin(), ports.end(), [&symbol] (const Port& p)
+                                            { return p.symbol == symbol && p.kind == Port::Kind::controlIn; });
+            if (port == ports.end())
+                throw Failure ("no input control port '" + symbol + "' (see --list)");
+            port->value = value;
+        }
     }
 
     void restorePreset (const LV2_Feature* const* features)
@@ -503,16 +522,7 @@ private:
         }
         if (! options.preset.empty())
             restorePreset (features);
-        for (const auto& [name, value] : options.controls)
-        {
-            auto symbol = name;
-            std::replace (symbol.begin(), symbol.end(), '-', '_');
-            const auto port = std::find_if (ports.begin(), ports.end(), [&symbol] (const Port& p)
-                                            { return p.symbol == symbol && p.kind == Port::Kind::controlIn; });
-            if (port == ports.end())
-                throw Failure ("no input control port '" + symbol + "' (see --list)");
-            port->value = value;
-        }
+        setControls (options.controls);
         if (! options.loadBlock.empty())
             loadBlock (options.loadBlock);
         lilv_instance_activate (instance);
