@@ -1,5 +1,5 @@
 // processBlock against a plain oversampled std::tanh stage and against the bare oversampling
-// filters, in mono and stereo, on silence, on the SSE2, AVX2 and widest codes, at 48 and 192 kHz,
+// filters, in mono and stereo, on silence, on the baseline (SSE2), AVX2 and widest codes, at 48 and 192 kHz,
 // measured in the same run; the figures printed at the end are ratios between them.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
 
 #include "engine/StereoOversampler.h"
 #include "harness/Host.h"
@@ -172,12 +173,13 @@ public:
         const double chain192 = ns ("processBlock192k");
         using Oversampler = delvox::StereoOversampler;
         const auto* widest = Oversampler::nameOf (Oversampler().runningVectors());
-        const auto* avx2Name = Oversampler::processorSupports (Oversampler::Vectors::avx2) ? "AVX2" : "SSE2 (no AVX2 here)";
+        const auto* baseline = Oversampler::nameOf (Oversampler::Vectors::baseline);
+        const auto avx2Name = Oversampler::processorSupports (Oversampler::Vectors::avx2) ? std::string ("AVX2") : baseline + std::string (" (no AVX2 here)");
         std::printf ("\nprocessBlock, stereo, %g kHz, block %d, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
         std::printf ("  whole chain, %-16s %8.1f ns per frame\n", widest, chain);
-        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", avx2Name, avx2);
-        std::printf ("  whole chain, SSE2            %8.1f ns per frame\n", sse2);
-        std::printf ("  whole chain, mono            %8.1f ns per frame (%s), %.1f (%s), %.1f (SSE2)\n", mono, widest, monoAvx2, avx2Name, monoSse2);
+        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", avx2Name.c_str(), avx2);
+        std::printf ("  whole chain, %-16s %8.1f ns per frame\n", baseline, sse2);
+        std::printf ("  whole chain, mono            %8.1f ns per frame (%s), %.1f (%s), %.1f (%s)\n", mono, widest, monoAvx2, avx2Name.c_str(), monoSse2, baseline);
         std::printf ("  whole chain, silence at rest %8.1f ns per frame\n", silent);
         std::printf ("  whole chain at 192 kHz       %8.1f ns per frame\n", chain192);
         std::printf ("  oversampled std::tanh        %8.1f ns per frame (reference)\n", reference);
@@ -185,10 +187,10 @@ public:
         std::printf ("  Delvox oversampling          %8.1f ns per frame\n", own);
         std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.15)\n",
                      chain / reference, chain / floor);
-        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6) on the %s code; on the %s code %.3f, on the SSE2 code %.3f\n",
-                     mono / chain, widest, avx2Name, monoAvx2 / avx2, monoSse2 / sse2);
+        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6) on the %s code; on the %s code %.3f, on the %s code %.3f\n",
+                     mono / chain, widest, avx2Name.c_str(), monoAvx2 / avx2, baseline, monoSse2 / sse2);
         std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
-        std::printf ("RESULT widest_vs_sse2=%.3f (%s against SSE2) avx2_vs_sse2=%.3f\n", chain / sse2, widest, avx2 / sse2);
+        std::printf ("RESULT widest_vs_sse2=%.3f (%s against %s) avx2_vs_sse2=%.3f\n", chain / sse2, widest, baseline, avx2 / sse2);
         std::printf ("RESULT oversampler_vs_juce=%.3f (target: <= 0.20)\n", own / floor);
         // One core's second of CPU time over the chain's CPU time per second of stereo audio.
         std::printf ("RESULT stereo_instances_per_core_48k=%.0f stereo_instances_per_core_192k=%.0f\n",
@@ -211,10 +213,10 @@ void measureRepeatedly (benchmark::internal::Benchmark* run)
 using Vectors = delvox::StereoOversampler::Vectors;
 BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureRepeatedly);
-BENCHMARK (processBlockLoud<2, 48000, Vectors::sse2>)->Name ("processBlockSse2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<2, 48000, Vectors::baseline>)->Name ("processBlockSse2")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<1, 48000, Vectors::widest>)->Name ("processBlockMono")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<1, 48000, Vectors::avx2>)->Name ("processBlockMonoAvx2")->Apply (measureRepeatedly);
-BENCHMARK (processBlockLoud<1, 48000, Vectors::sse2>)->Name ("processBlockMonoSse2")->Apply (measureRepeatedly);
+BENCHMARK (processBlockLoud<1, 48000, Vectors::baseline>)->Name ("processBlockMonoSse2")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 192000, Vectors::widest>)->Name ("processBlock192k")->Apply (measureRepeatedly);
 BENCHMARK (processBlockSilent)->Apply (measureRepeatedly);
 BENCHMARK (oversamplingStage<true>)->Name ("oversampledStdTanh")->Apply (measureRepeatedly);

@@ -30,7 +30,12 @@ endif()
 #   linked here read `delvox_codec_stderr` instead (renamed by objcopy), a hidden variable set to
 #   `stderr` when the program or plug-in is loaded (platform/linux/CodecStderr.cpp).
 # -z text turns any relocation left in the code into a link error instead of a writable text segment.
-find_program(DELVOX_OBJCOPY NAMES objcopy REQUIRED)
+# The toolchain's objcopy (a cross build's reads the target's archives).
+if(CMAKE_OBJCOPY)
+    set(DELVOX_OBJCOPY "${CMAKE_OBJCOPY}")
+else()
+    find_program(DELVOX_OBJCOPY NAMES objcopy REQUIRED)
+endif()
 set(archive_dir "${CMAKE_BINARY_DIR}/static-codecs")
 file(MAKE_DIRECTORY "${archive_dir}")
 

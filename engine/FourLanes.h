@@ -1,15 +1,23 @@
 #pragma once
 
 // Four float lanes for the engine's vector code: SSE2 on every x86-64 target (and 32-bit x86 built
-// for it), plain floats elsewhere. Both do the same IEEE operations lane by lane, so they give the
-// same results. Files that use these are built without floating-point contraction (see
-// CMakeLists.txt), like JUCE's own loops on the x86-64 baseline.
+// for it), NEON on aarch64, plain floats elsewhere. All do the same IEEE operations lane by lane,
+// so they give the same results. Files that use these are built without floating-point
+// contraction (see CMakeLists.txt), like JUCE's own loops on the x86-64 baseline: on aarch64 GCC
+// would otherwise fuse a multiply and the add after it.
 #if ! defined(DELVOX_OVERSAMPLER_SCALAR) \
     && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
  #define DELVOX_OVERSAMPLER_SSE2 1
  #include <emmintrin.h>
 #else
  #define DELVOX_OVERSAMPLER_SSE2 0
+#endif
+
+#if ! defined(DELVOX_OVERSAMPLER_SCALAR) && defined(__aarch64__) && defined(__ARM_NEON)
+ #define DELVOX_OVERSAMPLER_NEON 1
+ #include <arm_neon.h>
+#else
+ #define DELVOX_OVERSAMPLER_NEON 0
 #endif
 
 #include <algorithm>
@@ -19,6 +27,7 @@
 namespace delvox::lanes
 {
 #if DELVOX_OVERSAMPLER_SSE2
+constexpr const char* codeName = "SSE2";
 using Vec = __m128;
 
 inline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
@@ -62,7 +71,53 @@ inline Vec snapToZero (Vec v) noexcept
     const auto keep = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
     return _mm_and_ps (v, keep);
 }
+#elif DELVOX_OVERSAMPLER_NEON
+constexpr const char* codeName = "NEON";
+using Vec = float32x4_t;
+
+inline Vec load (const float* p) noexcept { return vld1q_f32 (p); }
+inline void store (float* p, Vec v) noexcept { vst1q_f32 (p, v); }
+inline Vec add (Vec a, Vec b) noexcept { return vaddq_f32 (a, b); }
+inline Vec sub (Vec a, Vec b) noexcept { return vsubq_f32 (a, b); }
+inline Vec mul (Vec a, Vec b) noexcept { return vmulq_f32 (a, b); }
+inline Vec broadcast (float x) noexcept { return vdupq_n_f32 (x); }
+
+// (a0, a1, b0, b1)
+inline Vec lowHalves (Vec a, Vec b) noexcept { return vcombine_f32 (vget_low_f32 (a), vget_low_f32 (b)); }
+// (a2, a3, b2, b3)
+inline Vec highHalves (Vec a, Vec b) noexcept { return vcombine_f32 (vget_high_f32 (a), vget_high_f32 (b)); }
+
+// (left, right, left, right)
+inline Vec frame (float left, float right) noexcept
+{
+    const auto pair = vset_lane_f32 (right, vdup_n_f32 (left), 1);
+    return vcombine_f32 (pair, pair);
+}
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    vst1q_lane_f32 (left, v, 0);
+    vst1q_lane_f32 (right, v, 1);
+}
+
+// (a i, a j, b k, b l)
+template <int i, int j, int k, int l>
+inline Vec pickLanes (Vec a, Vec b) noexcept
+{
+    return __builtin_shufflevector (a, b, i, j, 4 + k, 4 + l);
+}
+
+inline Vec bitAnd (Vec a, Vec b) noexcept { return vreinterpretq_f32_u32 (vandq_u32 (vreinterpretq_u32_f32 (a), vreinterpretq_u32_f32 (b))); }
+inline Vec bitOr (Vec a, Vec b) noexcept { return vreinterpretq_f32_u32 (vorrq_u32 (vreinterpretq_u32_f32 (a), vreinterpretq_u32_f32 (b))); }
+
+// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
+inline Vec snapToZero (Vec v) noexcept
+{
+    const auto keep = vorrq_u32 (vcltq_f32 (v, vdupq_n_f32 (-1.0e-8f)), vcgtq_f32 (v, vdupq_n_f32 (1.0e-8f)));
+    return vreinterpretq_f32_u32 (vandq_u32 (vreinterpretq_u32_f32 (v), keep));
+}
 #else
+constexpr const char* codeName = "plain floats";
 struct Vec
 {
     float lane[4];

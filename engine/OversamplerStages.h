@@ -228,7 +228,9 @@ template <int n>
 using Index = std::integral_constant<int, n>;
 
 // Where the shaper's samples go: sixteen to a register in the AVX-512 code, eight in the AVX2
-// code, through memory in the rest (and where the compiler has no vector extensions).
+// code, through memory in the rest (and where the compiler has no vector extensions). Through
+// memory, GCC vectorises the plain loop for the baseline's registers; on NEON that takes fewer
+// instructions than eight or four lanes in steps (1,134 a stereo frame against 1,677 and 1,302).
 enum class ShaperLanes
 {
     memory,
@@ -540,11 +542,11 @@ private:
 //                                                 size_t numSamples, OutputStage*) noexcept
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, OutputStage*);
 
-// SSE2, or plain floats where SSE2 is not built.
+// SSE2, NEON, or plain floats where neither is built.
 template <typename Pipeline, StereoOversampler::Shaper shaper>
 void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    Pipeline::template run<shaper, StereoOversampler::Vectors::sse2> (memory, left, right, numSamples, output);
+    Pipeline::template run<shaper, StereoOversampler::Vectors::baseline> (memory, left, right, numSamples, output);
 }
 
 #if DELVOX_OVERSAMPLER_WIDER

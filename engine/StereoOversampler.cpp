@@ -103,7 +103,7 @@ bool StereoOversampler::processorSupports (Vectors code) noexcept
     switch (code)
     {
         case Vectors::widest:
-        case Vectors::sse2:
+        case Vectors::baseline:
             return true;
         case Vectors::avx2:
             return hasAvx2;
@@ -121,7 +121,7 @@ StereoOversampler::Vectors StereoOversampler::runningVectors() const noexcept
         if (static_cast<int> (code) >= static_cast<int> (vectors) && processorSupports (code))
             return code;
 
-    return Vectors::sse2;
+    return Vectors::baseline;
 }
 
 const char* StereoOversampler::nameOf (Vectors code) noexcept
@@ -134,8 +134,8 @@ const char* StereoOversampler::nameOf (Vectors code) noexcept
             return "AVX-512";
         case Vectors::avx2:
             return "AVX2";
-        case Vectors::sse2:
-            return "SSE2";
+        case Vectors::baseline:
+            return delvox::lanes::codeName;
     }
 
     return "";

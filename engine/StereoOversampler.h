@@ -61,16 +61,17 @@ public:
     };
 
     // The code process and processMono run. All give the same bits: the same operations in the
-    // same order, none fused. SSE2 every x86-64 processor has; AVX2 shapes eight samples at a time;
-    // AVX-512 runs the filters at 128 and 256 bits with twice the registers, so their states stay
-    // in them, and shapes sixteen samples at a time. Widest is the widest the processor and the
-    // system support.
+    // same order, none fused. The baseline is the four-lane code every processor of the build's
+    // target has: SSE2 on x86-64, NEON on aarch64 (plain floats elsewhere). On x86-64, AVX2 shapes
+    // eight samples at a time; AVX-512 runs the filters at 128 and 256 bits with twice the
+    // registers, so their states stay in them, and shapes sixteen samples at a time. Widest is the
+    // widest the processor and the system support.
     enum class Vectors
     {
         widest,
         avx512,
         avx2,
-        sse2
+        baseline
     };
 
     // Designs the filters and sizes the buffer for blocks of up to maximumBlockSize frames; resets.

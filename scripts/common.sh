@@ -50,15 +50,16 @@ configure_main() {
 
 # The release build that the Debian package and the Linux archive are both made from: configured
 # for /usr, the codec libraries linked statically, stripped at link time (CPack strips only what
-# install(TARGETS) installs), with full RELRO.
+# install(TARGETS) installs), with full RELRO. The arm64 build (scripts/build-arm64.sh) is
+# configured with the same options.
+package_options=(-DDELVOX_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr -DDELVOX_STATIC_CODECS=ON
+    "-DCMAKE_EXE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now"
+    "-DCMAKE_SHARED_LINKER_FLAGS=-s -Wl,-z,relro,-z,now"
+    "-DCMAKE_MODULE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now")
 package_build="${DELVOX_PACKAGE_BUILD_DIR:-$root/build-deb}"
+arm64_build="${DELVOX_ARM64_BUILD_DIR:-$root/build-arm64}"
 configure_package() {
-    configure "$package_build" -DDELVOX_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr -DDELVOX_STATIC_CODECS=ON \
-        -DDELVOX_BUILD_TESTS=OFF -DDELVOX_BUILD_BENCHMARKS=OFF \
-        "-DCMAKE_EXE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
-        "-DCMAKE_SHARED_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
-        "-DCMAKE_MODULE_LINKER_FLAGS=-s -Wl,-z,relro,-z,now" \
-        "$@"
+    configure "$package_build" "${package_options[@]}" -DDELVOX_BUILD_TESTS=OFF -DDELVOX_BUILD_BENCHMARKS=OFF "$@"
 }
 
 # build_package [cmake options...]: installs what is missing, then configures and builds it.
@@ -66,4 +67,16 @@ build_package() {
     "$root/scripts/install-deps.sh"
     configure_package "$@"
     cmake --build "$package_build" -j "$jobs"
+}
+
+# pack_deb BUILD_DIR: packs the build's Debian package with CPack (Depends from dpkg-shlibdeps),
+# checks it with lintian and prints its path.
+pack_deb() {
+    local build="$1" package
+    rm -f "$build"/delvox_*.deb
+    (cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; return 1; }
+    package="$(ls "$build"/delvox_*.deb)"
+    # Kept warnings and why: see docs/packaging.md.
+    lintian --fail-on error --suppress-tags-from-file "$root/packaging/deb/lintian-kept" "$package" >&2
+    echo "$package"
 }

@@ -5,15 +5,19 @@
 #   --windows   also what the Windows cross build and its tests under Wine need, a deb-src entry
 #               for the configured Debian release, and the libpng and libjpeg-turbo source
 #               packages, unpacked into the source cache ($deb_src, see scripts/common.sh)
+#   --arm64     also what the aarch64 cross build and its tests under qemu-user need: Debian's
+#               cross compiler, qemu-user-static and the arm64 development packages (multiarch:
+#               the arm64 architecture is added to dpkg when it is missing)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-windows=""
+windows="" arm64=""
 for argument in "$@"; do
     case "$argument" in
         --windows) windows=1 ;;
-        -h|--help) sed -n '2,7s/^# \{0,1\}//p' "$0"; exit 0 ;;
-        *) echo "usage: $0 [--windows]" >&2; exit 2 ;;
+        --arm64) arm64=1 ;;
+        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "usage: $0 [--windows] [--arm64]" >&2; exit 2 ;;
     esac
 done
 
@@ -50,20 +54,41 @@ windows_packages=(
     # the installer
     nsis
 )
+# The aarch64 cross build links what the native build links, and its tests the same test
+# libraries, in arm64 (about 135 packages, 25 s).
+arm64_packages=(
+    crossbuild-essential-arm64 qemu-user-static
+    libasound2-dev:arm64 libfreetype-dev:arm64 libjack-jackd2-dev:arm64 lv2-dev:arm64
+    libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
+    libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64 libsndfile1-dev:arm64
+)
 # Built for Windows from Debian's sources (they have no mingw package).
 windows_sources=(libpng1.6 libjpeg-turbo)
 
 [ -z "$windows" ] || packages+=("${windows_packages[@]}")
+[ -z "$arm64" ] || packages+=("${arm64_packages[@]}")
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 need_update=""
 
-# One query for all of them: the start command runs this every time.
-installed=" $(dpkg-query -W -f='${Package}:${Status} ' "${packages[@]}" 2> /dev/null || true) "
+# Packages of another architecture need it in dpkg's list, and then an index of it.
+if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Adding the arm64 architecture to dpkg"
+    $sudo dpkg --add-architecture arm64
+    need_update=1
+fi
+
+# One query for all of them: the start command runs this every time. A name without an
+# architecture is installed for this machine's or for all; NAME:ARCH for that one.
+installed=" $(dpkg-query -W -f='${Package}:${Architecture}:${Status} ' "${packages[@]}" 2> /dev/null || true) "
+native="$(dpkg --print-architecture)"
 missing=()
 for package in "${packages[@]}"; do
-    [[ "$installed" == *" $package:install ok installed "* ]] || missing+=("$package")
+    case "$package" in
+        *:*) [[ "$installed" == *" $package:install ok installed "* ]] ;;
+        *) [[ "$installed" == *" $package:$native:install ok installed "* || "$installed" == *" $package:all:install ok installed "* ]] ;;
+    esac || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] || need_update=1
 

@@ -6,12 +6,4 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 build_package "$@"
-build="$package_build"
-
-rm -f "$build"/delvox_*.deb
-(cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
-package="$(ls "$build"/delvox_*.deb)"
-
-# Kept warnings and why: see docs/packaging.md.
-lintian --fail-on error --suppress-tags-from-file "$root/packaging/deb/lintian-kept" "$package"
-echo "$package"
+pack_deb "$package_build"

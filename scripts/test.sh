@@ -5,7 +5,8 @@
 # the state fuzzer (AddressSanitizer + UndefinedBehaviorSanitizer) and the concurrency test
 # (ThreadSanitizer).
 #   FUZZ_SECONDS=600 scripts/test.sh    # fuzz longer
-#   SKIP_SANITIZERS=1 scripts/test.sh   # only the main build
+#   SKIP_SANITIZERS=1 scripts/test.sh   # only the main build (SKIP_DEB, SKIP_ARM64 and
+#                                       # SKIP_WINDOWS leave out the later steps)
 #   scripts/test.sh --fast              # the fast tier only: builds what it needs and runs
 #                                       # `ctest -L fast` (docs/testing.md)
 set -euo pipefail
@@ -42,5 +43,7 @@ if [ -z "${SKIP_SANITIZERS:-}" ]; then
 fi
 
 [ -n "${SKIP_DEB:-}" ] || "$root/tests/deb/run.sh"
+
+[ -n "${SKIP_ARM64:-}" ] || "$root/tests/arm64/run.sh"
 
 [ -n "${SKIP_WINDOWS:-}" ] || "$root/tests/windows/run.sh"

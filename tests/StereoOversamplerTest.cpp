@@ -24,7 +24,7 @@ using Shaper = delvox::StereoOversampler::Shaper;
 using Vectors = delvox::StereoOversampler::Vectors;
 
 // Each code on its own; a processor without one runs the next narrower in its place.
-constexpr Vectors codes[] = { Vectors::avx512, Vectors::avx2, Vectors::sse2 };
+constexpr Vectors codes[] = { Vectors::avx512, Vectors::avx2, Vectors::baseline };
 
 juce::dsp::Oversampling<float> makeJuceOversampler (size_t numChannels = 2)
 {
@@ -262,10 +262,10 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (AllSignalsAndBlockings, StereoOversamplerEquivalence, testing::ValuesIn (makeCases()));
 
-// Each wider code against the SSE2 code on input far outside what the processor lets through
+// Each wider code against the baseline code on input far outside what the processor lets through
 // (+-1e5, where tanh is flat) and on values near zero and in the denormal range, with denormals
 // kept, in blocks of every size.
-TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
+TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
 {
     const int length = 20000;
     auto signal = makeSignal ("noise 4", length);
@@ -290,12 +290,12 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
         for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
         {
             SCOPED_TRACE (numChannels);
-            delvox::StereoOversampler wider, sse2;
-            ASSERT_TRUE (wider.prepare (maximumBlockSize) && sse2.prepare (maximumBlockSize));
+            delvox::StereoOversampler wider, baseline;
+            ASSERT_TRUE (wider.prepare (maximumBlockSize) && baseline.prepare (maximumBlockSize));
             wider.setVectors (code);
-            sse2.setVectors (Vectors::sse2);
+            baseline.setVectors (Vectors::baseline);
             ASSERT_EQ (wider.runningVectors(), code);
-            ASSERT_EQ (sse2.runningVectors(), Vectors::sse2);
+            ASSERT_EQ (baseline.runningVectors(), Vectors::baseline);
 
             auto outputs = std::array<std::array<Signal, 2>, 2> { signal, signal };
             std::mt19937 generator (3);
@@ -304,7 +304,7 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
                 const auto n = std::min (length - start, std::uniform_int_distribution<int> (0, 700) (generator));
                 for (size_t k = 0; k < 2; ++k)
                 {
-                    auto& oversampler = k == 0 ? wider : sse2;
+                    auto& oversampler = k == 0 ? wider : baseline;
                     auto& channels = outputs[k];
                     if (numChannels == 2)
                         oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n, Shaper::tanh);
@@ -323,7 +323,26 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsSse2)
     }
 
     if (compared == 0)
-        GTEST_SKIP() << "Neither AVX2 nor AVX-512 code here (not built, or not supported by this processor or system); only the SSE2 code runs.";
+        GTEST_SKIP() << "Neither AVX2 nor AVX-512 code here (not built, or not supported by this processor or system); only the "
+                     << delvox::StereoOversampler::nameOf (Vectors::baseline) << " code runs.";
+}
+
+// The build's own vector code is what runs, not the plain-float fallback: NEON on aarch64, SSE2
+// or wider on x86-64.
+TEST (StereoOversampler, RunsTheVectorCodeOfItsTarget)
+{
+    const std::string baseline = delvox::StereoOversampler::nameOf (Vectors::baseline);
+    const std::string running = delvox::StereoOversampler::nameOf (delvox::StereoOversampler().runningVectors());
+    std::cout << "Running the " << running << " code (baseline " << baseline << ").\n";
+#if defined(__aarch64__)
+    EXPECT_EQ (baseline, "NEON");
+    EXPECT_EQ (running, "NEON");
+#elif defined(__x86_64__) || defined(_M_X64)
+    EXPECT_EQ (baseline, "SSE2");
+    EXPECT_TRUE (running == "SSE2" || running == "AVX2" || running == "AVX-512") << running;
+#else
+    GTEST_SKIP() << "No vector code expected for this target; running " << running;
+#endif
 }
 
 TEST (StereoOversampler, ReportsJucesLatency)
@@ -339,7 +358,7 @@ TEST (StereoOversampler, ReportsJucesLatency)
 // The whole processor, rendered once with the own oversampler (which runs the output gain and the
 // cut filters in its pass over the frames) and once with JUCE's (which runs them one after the
 // other), through processBlock with the mix at 50 %, in stereo and in mono, in blocks of several
-// lengths, on the widest and on the SSE2 code. Halfway the drive, the link and the cut-offs move,
+// lengths, on every code. Halfway the drive, the link and the cut-offs move,
 // so that the output gain glides and the filters change coefficients.
 TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
 {

@@ -2,8 +2,9 @@
 # delvox-render in shell pipes with sox: '-' as INPUT and OUTPUT, and pipes given by name (a FIFO,
 # /dev/stdin, /dev/stdout), give byte for byte the file render of the same audio, also when sox
 # writes a WAV or FLAC into the pipe with its lengths left open; --format picks standard output's
-# container; ten minutes through a pipe take no more memory than ten seconds; -o refuses '-',
-# and an empty or non-audio standard input is refused with words that say so.
+# container; ten minutes through a pipe (DELVOX_PIPE_SECONDS) take no more memory than ten
+# seconds; -o refuses '-', and an empty or non-audio standard input is refused with words that say
+# so.
 set -euo pipefail
 render="$1"
 work="$(mktemp -d)"
@@ -39,16 +40,17 @@ cmp -s file.flac piped.flac || fail "--format flac to standard output differs fr
 [ "$(sox piped.flac -n stat 2>&1 | sed -n 's/^Samples read: *//p')" = 480000 ] || fail "sox does not read the piped FLAC whole"
 echo "--format flac: the FLAC file render, byte for byte, and sox reads it"
 
-echo "ten minutes through a pipe in the memory of ten seconds"
+long_seconds="${DELVOX_PIPE_SECONDS:-600}"
+echo "$long_seconds s through a pipe in the memory of ten seconds"
 peak() { # peak resident kilobytes of delvox-render over SECONDS of pink noise piped through it
     sox -V1 -R -n -r 48000 -c 2 -b 16 -t wav - synth "$1" pinknoise vol 0.3 \
         | /usr/bin/time -f %M -o "peak-$1" "$render" -q -p PRE-GAIN=4 - - | sox -V1 -t wav - -n stat 2> "stat-$1"
     [ "$(sed -n 's/^Samples read: *//p' "stat-$1")" = $(($1 * 96000)) ] || fail "$1 s: sox read $(grep 'Samples read' "stat-$1")"
     cat "peak-$1"
 }
-short="$(peak 10)" long="$(peak 600)"
-echo "peak resident memory: $short kB for 10 s, $long kB for 600 s"
-[ "$long" -le $((short + 8192)) ] || fail "600 s took $((long - short)) kB more than 10 s"
+short="$(peak 10)" long="$(peak "$long_seconds")"
+echo "peak resident memory: $short kB for 10 s, $long kB for $long_seconds s"
+[ "$long" -le $((short + 8192)) ] || fail "$long_seconds s took $((long - short)) kB more than 10 s"
 
 echo "refusals"
 refuse() { # refuse STATUS TEXT COMMAND...: the command ends with STATUS and prints TEXT
