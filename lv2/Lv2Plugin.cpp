@@ -114,8 +114,9 @@ public:
         if (map == nullptr)
             return LV2_STATE_ERR_NO_FEATURE;
         for (uint32_t i = 0; i < numParameterPorts; ++i)
-            if (ports[i] != nullptr && portChanged (i, bitsOf (*ports[i])))
-                setParameter (i, *ports[i]);
+            if (ports[i] != nullptr)
+                if (const auto value = *ports[i]; portChanged (i, bitsOf (value)))
+                    setParameter (i, value);
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         return store (handle, stateKeyUrid, block.getData(), block.getSize(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);

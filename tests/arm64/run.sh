@@ -17,6 +17,7 @@
 # Prints the time each part took.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
+source "$root/tests/deb/binaries.sh"
 started=$SECONDS
 fail() { echo "FAIL (arm64): $*" >&2; exit 1; }
 seconds() { echo "$((SECONDS - $1)) s"; }
@@ -55,13 +56,10 @@ echo "  the same $(contents "$arm64_package" | grep -vc '/$') files as the amd64
 dpkg-deb -x "$arm64_package" "$work/root"
 binaries=0
 while read -r path; do
-    [ "$(head -c 4 "$path" | tr -d '\0')" = $'\x7fELF' ] || continue
+    is_elf "$path" || continue
     machine="$(readelf -h "$path" | awk -F: '$1 ~ /Machine/ { gsub(/^ +/, "", $2); print $2 }')"
     [ "$machine" = AArch64 ] || fail "${path#"$work/root"} is for $machine"
-    needed="$(readelf -d "$path" | awk '/NEEDED/ { print $5 }' | tr -d '[]' | xargs)"
-    ! grep -qE '(^| )lib(FLAC|ogg|vorbis|vorbisenc|vorbisfile|png16|jpeg|z)\.so' <<< "$needed" \
-        || fail "${path#"$work/root"} needs a codec library: $needed"
-    ! readelf -d "$path" | grep -q TEXTREL || fail "${path#"$work/root"} has relocations in its code"
+    check_linked_in "$path" "${path#"$work/root"}"
     binaries=$((binaries + 1))
 done < <(find "$work/root" -type f)
 [ "$binaries" -eq 4 ] || fail "$binaries programs and plug-ins in the package, not 4"

@@ -9,6 +9,7 @@
 # and the Linux archive in a Debian 13 system and renders the same bytes there as here.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
+source "$root/tests/deb/binaries.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "tests/deb/run.sh: skipped, it installs a package into /usr: run it as root on a throw-away machine (CI does)"
@@ -61,11 +62,8 @@ apt-get check -qq || fail "broken dependencies after installing"
 dpkg -L delvox | sort > "$work/package-files"
 # The codecs are linked in: no program or plug-in asks for their shared libraries.
 while read -r path; do
-    [ -f "$path" ] && [ "$(head -c 4 "$path" | tr -d '\0')" = $'\x7fELF' ] || continue
-    needed="$(objdump -p "$path" | awk '$1 == "NEEDED" { print $2 }' | xargs)"
-    ! grep -qE '(^| )lib(FLAC|ogg|vorbis|vorbisenc|vorbisfile|png16|jpeg|z)\.so' <<< "$needed" \
-        || fail "$path needs a codec library: $needed"
-    ! readelf -d "$path" | grep -q TEXTREL || fail "$path has relocations in its code"
+    is_elf "$path" || continue
+    check_linked_in "$path"
 done < "$work/package-files"
 
 for file in /usr/bin/delvox /usr/bin/delvox-render /usr/share/applications/delvox.desktop \
