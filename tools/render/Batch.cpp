@@ -35,9 +35,6 @@ struct Outcome
     juce::String error;
 };
 
-// juce::TemporaryFile draws its name from the shared system Random.
-std::mutex temporaryNameLock;
-
 class BatchRenderer
 {
 public:
@@ -149,23 +146,21 @@ private:
         formats.registerBasicFormats();
         const auto input = openInput (formats, item.input);
 
-        std::optional<PendingFile> pending;
-        {
-            const std::lock_guard<std::mutex> lock (temporaryNameLock);
-            pending.emplace (item.output);
-        }
+        PendingFile pending (item.output, "output");
 
-        auto writer = createWriter (format, *pending, item.output, input.reader->sampleRate, (int) input.reader->numChannels);
+        auto writer = createWriter (format, pending, item.output, input.reader->sampleRate, (int) input.reader->numChannels);
 
         RenderSettings settings;
         settings.blockSize = options.blockSize;
         settings.keepLatency = options.raw;
         settings.progress = [&] (double fraction)
         { framesRendered ((juce::int64) (fraction * (double) input.declaredFrames)); };
+        settings.outputName = "output " + quoted (item.output);
+        settings.outputStream = pending.stream;
 
         const auto result = render (processor, input, *writer, settings);
-        finishOutput (std::move (writer), *pending, item.output, result);
-        pending->commit();
+        finishOutput (std::move (writer), pending, item.output, result);
+        pending.commit();
         return result;
     }
 
@@ -236,7 +231,7 @@ std::vector<BatchItem> planBatch (const Options& options)
 {
     std::vector<BatchItem> items;
     std::map<juce::String, juce::File> inputsByPath;
-    std::map<juce::uint64, juce::File> inputsById;
+    std::map<FileIdentity, juce::File> inputsById;
 
     for (const auto& input : options.inputs)
     {
@@ -252,8 +247,8 @@ std::vector<BatchItem> planBatch (const Options& options)
         chooseOutputFormat (items.back().output, options.bits);
 
         inputsByPath.emplace (pathKey (input), input);
-        if (const auto id = input.getFileIdentifier(); id != 0)
-            inputsById.emplace (id, input);
+        if (const auto id = identify (input))
+            inputsById.emplace (*id, input);
     }
 
     std::map<juce::String, juce::File> outputs;
@@ -261,8 +256,8 @@ std::vector<BatchItem> planBatch (const Options& options)
     {
         const auto key = pathKey (item.output);
         auto replaced = inputsByPath.find (key);
-        if (replaced == inputsByPath.end() && item.output.exists())
-            if (const auto byId = inputsById.find (item.output.getFileIdentifier()); byId != inputsById.end())
+        if (const auto id = identify (item.output); replaced == inputsByPath.end() && id)
+            if (const auto byId = inputsById.find (*id); byId != inputsById.end())
                 replaced = inputsByPath.find (pathKey (byId->second));
 
         if (replaced != inputsByPath.end())

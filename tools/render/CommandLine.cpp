@@ -3,6 +3,8 @@
 #include "tools/render/Error.h"
 #include "tools/render/Presets.h"
 
+#include <cstring>
+
 namespace delvox::render
 {
 namespace
@@ -15,7 +17,7 @@ public:
     bool finished() const { return index >= arguments.size(); }
     juce::String next() { return arguments[index++]; }
 
-    // The value of an option: "--name=value", or the argument after "--name" or "-n".
+    // The value of an option: "--name=value", "-nvalue", or the argument after "--name" or "-n".
     juce::String valueFor (const juce::String& option, const juce::String& inlineValue, bool hasInlineValue)
     {
         if (hasInlineValue)
@@ -86,7 +88,66 @@ ParameterSetting parseParameterSetting (const juce::String& text)
 
     return { text.substring (0, equals).trim(), text.substring (equals + 1).trim() };
 }
+// The offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or -1.
+int firstInvalidUtf8 (const juce::uint8* text, int length)
+{
+    for (int i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        const int extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead <= 0xdf ? 1
+                                      : lead >= 0xe0 && lead <= 0xef     ? 2
+                                      : lead >= 0xf0 && lead <= 0xf4     ? 3
+                                                                         : -1;
+        if (extra < 0 || i + extra >= length)
+            return i;
+
+        juce::uint32 value = extra == 0 ? lead : (juce::uint32) (lead & (0x3f >> extra));
+        for (int k = 1; k <= extra; ++k)
+        {
+            if ((text[i + k] & 0xc0) != 0x80)
+                return i;
+            value = (value << 6) | (text[i + k] & 0x3f);
+        }
+        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+        if (value < smallest[extra] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return i;
+        i += extra + 1;
+    }
+    return -1;
+}
 } // namespace
+
+juce::String fromCommandLine (const char* argument, int position)
+{
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (argument);
+    const auto length = (int) std::strlen (argument);
+    const auto bad = firstInvalidUtf8 (bytes, length);
+    if (bad < 0)
+        return juce::String::fromUTF8 (argument, length);
+
+    // Shown with each byte that is not part of a UTF-8 character as \\xNN.
+    juce::String shown;
+    for (int i = 0; i < length;)
+    {
+        int end = i + 1;
+        while (end < length && end < i + 4 && (bytes[end] & 0xc0) == 0x80)
+            ++end;
+        for (; end > i; --end)
+            if (firstInvalidUtf8 (bytes + i, end - i) < 0)
+                break;
+
+        if (end > i)
+            shown += juce::String::fromUTF8 (argument + i, end - i);
+        else
+            shown += "\\x" + juce::String::toHexString ((int) bytes[i]).paddedLeft ('0', 2);
+        i = juce::jmax (end, i + 1);
+    }
+
+    throw Error (usageError, "argument " + juce::String (position) + ", " + quoted (shown) + ", is not UTF-8 (byte "
+                                 + juce::String (bad + 1) + " is 0x" + juce::String::toHexString ((int) bytes[bad]).paddedLeft ('0', 2)
+                                 + "): delvox-render takes file names in UTF-8 only; rename the file, or link to it under a UTF-8 name");
+}
 
 Options parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
@@ -120,9 +181,14 @@ Options parseCommandLine (const juce::StringArray& arguments, const juce::File& 
         }
 
         const bool isLong = argument.startsWith ("--");
-        const bool hasInlineValue = isLong && argument.containsChar ('=');
-        const auto option = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
-        const auto inlineValue = argument.fromFirstOccurrenceOf ("=", false, false);
+        // A short option that takes a value takes it attached too, as getopt does: -pPRE-GAIN=3.
+        const bool hasAttachedValue = ! isLong && argument.length() > 2
+                                   && juce::StringArray { "-p", "-s", "-b", "-o", "-j" }.contains (argument.substring (0, 2));
+        const bool hasInlineValue = hasAttachedValue || (isLong && argument.containsChar ('='));
+        const auto option = hasAttachedValue ? argument.substring (0, 2)
+                          : hasInlineValue   ? argument.upToFirstOccurrenceOf ("=", false, false)
+                                             : argument;
+        const auto inlineValue = hasAttachedValue ? argument.substring (2) : argument.fromFirstOccurrenceOf ("=", false, false);
         auto value = [&]
         { return reader.valueFor (option, inlineValue, hasInlineValue); };
 

@@ -50,6 +50,11 @@ inline constexpr int maximumJobs = 256;
 // workingDirectory. Throws Error (usageError) for anything it cannot use.
 Options parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
+// An argument as the system gave it, which must be UTF-8: a file name in another encoding cannot
+// be opened again under the name JUCE would make of it. Throws Error (usageError) that shows the
+// bytes and what is wrong with them. position: the argument's place, for the message.
+juce::String fromCommandLine (const char* argument, int position);
+
 juce::String usage();
 juce::String versionLine();
 } // namespace delvox::render

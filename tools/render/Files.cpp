@@ -2,7 +2,13 @@
 
 #include "tools/render/Error.h"
 
+#include "core/SavedStateFile.h"
+
 #include <cstring>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace delvox::render
 {
@@ -68,9 +74,26 @@ bool completeFloatWavHeader (const juce::File& file)
 }
 } // namespace
 
+std::optional<FileIdentity> identify (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    if (const auto id = file.getFileIdentifier(); id != 0)
+        return FileIdentity { 0, id };
+#else
+    struct stat status
+    {};
+    if (stat (file.getFullPathName().toRawUTF8(), &status) == 0)
+        return FileIdentity { (juce::uint64) status.st_dev, (juce::uint64) status.st_ino };
+#endif
+    return std::nullopt;
+}
+
 bool sameFile (const juce::File& a, const juce::File& b)
 {
-    return a == b || a.getLinkedTarget() == b.getLinkedTarget();
+    if (a == b)
+        return true;
+    const auto first = identify (a);
+    return first && first == identify (b);
 }
 
 void refuseToReplace (const juce::File& file, bool force, const juce::String& what)
@@ -78,17 +101,30 @@ void refuseToReplace (const juce::File& file, bool force, const juce::String& wh
     if (file.isDirectory())
         throw Error (fileError, what + " " + quoted (file) + " is a folder");
 
+    if (const auto kind = SavedStateFile::describeIfNotRegular (file); kind.isNotEmpty())
+        throw Error (fileError, what + " " + quoted (file) + " is " + kind + "; only a regular file is replaced");
+
     if (file.exists() && ! force)
         throw Error (fileError, what + " " + quoted (file) + " exists; use --force to replace it");
 }
 
-void finishOutput (std::unique_ptr<juce::AudioFormatWriter> writer, const PendingFile& file, const juce::File& destination,
+void finishOutput (std::unique_ptr<juce::AudioFormatWriter> writer, PendingFile& file, const juce::File& destination,
                    const RenderResult& result)
 {
-    writer.reset();
-
     auto fail = [&destination] (const juce::String& why)
     { throw Error (fileError, "cannot write OUTPUT " + quoted (destination) + ": " + why); };
+
+    // The writer buffers: what it could not write shows in the stream's status once flushed.
+    juce::String streamFailure;
+    if (file.stream != nullptr)
+    {
+        file.stream->flush();
+        streamFailure = file.stream->getStatus().getErrorMessage();
+    }
+    writer.reset();
+    file.stream = nullptr;
+    if (streamFailure.isNotEmpty())
+        fail (streamFailure);
 
     if (result.outputIsFloat && destination.hasFileExtension ("wav") && ! completeFloatWavHeader (file.getFile()))
         fail ("completing its header failed");

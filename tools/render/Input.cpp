@@ -103,6 +103,10 @@ FlacScan scanFlac (const juce::File& file, unsigned int channels)
 }
 #endif
 
+// WAV and AIFF keep the channel count in 16 bits, which JUCE's readers take as signed: 65535
+// arrives as 4294967295.
+unsigned int channelsAsRead (unsigned int numChannels) { return numChannels > 0xffff ? numChannels & 0xffff : numChannels; }
+
 juce::AudioFormat* formatOf (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
@@ -188,7 +192,7 @@ InputFile openInput (juce::AudioFormatManager& formats, const juce::File& input,
 
     const auto& reader = *opened.reader;
     if (reader.numChannels != 1 && reader.numChannels != 2)
-        throw Error (fileError, name + " has " + juce::String (reader.numChannels)
+        throw Error (fileError, name + " has " + juce::String (channelsAsRead (reader.numChannels))
                                     + " channels; only mono and stereo files can be processed");
 
     if (reader.sampleRate <= 0.0 || reader.lengthInSamples < 0)

@@ -11,7 +11,10 @@
 #include "tools/render/Renderer.h"
 #include "tools/render/StateFile.h"
 #include "tools/render/Streams.h"
+#include "tools/render/Temporaries.h"
 #include "tools/render/Warnings.h"
+
+#include "core/SavedStateFile.h"
 
 #include <cstdio>
 #include <optional>
@@ -23,6 +26,17 @@ using namespace delvox::render;
 bool outputIsStream (const Options& options) { return options.outputIsStdout || isStream (options.output); }
 
 bool inputIsStream (const Options& options) { return options.inputIsStdin || isStream (options.input); }
+
+// A missing INPUT is what the user has to fix first, before anything about the OUTPUT.
+void checkInputExists (const Options& options)
+{
+    if (! options.hasAudio() || inputIsStream (options))
+        return;
+    if (options.input.isDirectory())
+        throw Error (fileError, "cannot read INPUT " + quoted (options.input) + ": it is a folder");
+    if (! options.input.exists())
+        throw Error (fileError, "cannot read INPUT " + quoted (options.input) + ": no such file");
+}
 
 void checkFileNames (const Options& options)
 {
@@ -42,11 +56,25 @@ void checkFileNames (const Options& options)
 }
 
 // Where the output is rendered before it goes to a stream, in the container the stream gets:
-// --format for standard output, else the stream's extension, else WAV.
+// --format for standard output, else the stream's extension, else WAV. Only the PendingFile
+// beside this name is made (in $TMPDIR, else /tmp), never committed.
 juce::File renderedStreamOutput (const Options& options)
 {
     const auto extension = isWritable (options.output) ? options.output.getFileExtension() : juce::String (".wav");
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delvox-render" + extension);
+    return temporaryFolder().getChildFile ("delvox-render-output" + extension);
+}
+
+// The state is saved last, by its own temporary beside it: one the signals remove.
+void saveState (OrvanelDemoAudioProcessor& processor, const juce::File& target)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto failure = "cannot write --save-state file " + quoted (target);
+    Temporary temporary (target.getParentDirectory(), "." + target.getFileName() + ".partial-", {}, false, failure);
+    if (const auto why = SavedStateFile::write (target, state, temporary.getFile()); why.isNotEmpty())
+        throw Error (fileError, "--save-state: " + why);
+    temporary.release();
 }
 
 int run (const juce::StringArray& arguments)
@@ -80,6 +108,7 @@ int run (const juce::StringArray& arguments)
     if (options.isBatch())
         return renderBatch (options);
 
+    checkInputExists (options);
     checkFileNames (options);
 
     const bool toStream = options.hasAudio() && outputIsStream (options);
@@ -117,7 +146,7 @@ int run (const juce::StringArray& arguments)
 
     if (options.hasAudio())
     {
-        pendingOutput.emplace (outputFile);
+        pendingOutput.emplace (outputFile, "OUTPUT");
         auto writer = createWriter (*outputFormat, *pendingOutput, outputFile, input->reader->sampleRate,
                                     (int) input->reader->numChannels);
 
@@ -125,6 +154,8 @@ int run (const juce::StringArray& arguments)
         RenderSettings settings;
         settings.blockSize = options.blockSize;
         settings.keepLatency = options.raw;
+        settings.outputName = toStream ? juce::String ("OUTPUT") : "OUTPUT " + quoted (outputFile);
+        settings.outputStream = pendingOutput->stream;
         if (! options.quiet && stderrIsTerminal())
             settings.progress = [&bar] (double fraction)
             { bar.show (fraction); };
@@ -138,23 +169,12 @@ int run (const juce::StringArray& arguments)
         printWarnings (fileWarnings (*result, options.input, options.output));
     }
 
-    std::optional<PendingFile> pendingState;
-    if (options.hasStateToSave())
-    {
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        pendingState.emplace (options.stateToSave);
-
-        if (! pendingState->getFile().replaceWithData (state.getData(), state.getSize()))
-            throw Error (fileError, "cannot write --save-state file " + quoted (options.stateToSave));
-    }
-
     if (pendingOutput && toStream)
         sendToStream (pendingOutput->getFile(), options.outputIsStdout ? juce::File() : options.output);
     else if (pendingOutput)
         pendingOutput->commit();
-    if (pendingState)
-        pendingState->commit();
+    if (options.hasStateToSave())
+        saveState (processor, options.stateToSave);
 
     // Standard output carries the audio then.
     if (options.report && result)
@@ -169,12 +189,14 @@ int main (int argc, char* argv[])
     // The processor's parameter state runs a timer, which needs the message manager.
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    removeTemporariesOnSignals();
 
     try
     {
+        juce::StringArray arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.add (fromCommandLine (argv[i], i));
+
         return run (arguments);
     }
     catch (const Error& error)

@@ -60,9 +60,14 @@ float parseSwitch (const ParameterSetting& setting, const juce::String& id)
 
 float parseNumber (const ParameterSetting& setting, const ParameterDefinition& definition)
 {
-    const auto text = setting.value.toStdString();
+    // A frequency takes a k for thousands, as sox and ffmpeg write it: 9k, 12.5k.
+    auto text = setting.value.toStdString();
+    const bool inThousands = unitOf (definition) == "Hz" && ! text.empty() && (text.back() == 'k' || text.back() == 'K');
+    if (inThousands)
+        text.pop_back();
+
     char* end = nullptr;
-    const double value = std::strtod (text.c_str(), &end);
+    const double value = std::strtod (text.c_str(), &end) * (inThousands ? 1000.0 : 1.0);
 
     if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
         throw Error (usageError, "value " + quoted (setting.value) + " for " + definition.id + " is not a number; its range is "

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 namespace delvox::render
@@ -76,6 +77,13 @@ juce::int64 countBeyondFullScale (const juce::AudioBuffer<float>& buffer, int st
     }
     return count;
 }
+// Why writing failed, from the file stream's status: ": No space left on device".
+juce::String writeFailure (const juce::FileOutputStream* stream)
+{
+    if (stream == nullptr || stream->getStatus().wasOk())
+        return " (is there room?)";
+    return ": " + stream->getStatus().getErrorMessage();
+}
 } // namespace
 
 RenderResult render (OrvanelDemoAudioProcessor& processor, const InputFile& input, juce::AudioFormatWriter& output,
@@ -125,7 +133,8 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, const InputFile& inpu
                 result.clippedSamples += countBeyondFullScale (buffer, offset, length);
 
             if (! output.writeFromAudioSampleBuffer (buffer, offset, length))
-                throw Error (fileError, "cannot write OUTPUT: writing failed at frame " + juce::String (first - skip));
+                throw Error (fileError, "cannot write " + settings.outputName + ": writing failed at frame "
+                                            + juce::String (first - skip) + writeFailure (settings.outputStream));
         }
 
         if (settings.progress)
@@ -156,9 +165,10 @@ juce::String toJson (const RenderResult& result)
          + ",\"truncated\":" + (result.isTruncated() ? "true" : "false") + "}";
 }
 
-PendingFile::PendingFile (const juce::File& destinationFile)
+PendingFile::PendingFile (const juce::File& destinationFile, const juce::String& what)
     : destination (destinationFile),
-      temporary (destinationFile, juce::TemporaryFile::useHiddenFile)
+      temporary (destinationFile.getParentDirectory(), "." + destinationFile.getFileNameWithoutExtension() + ".partial-",
+                 destinationFile.getFileExtension(), false, "cannot write " + what + " " + quoted (destinationFile))
 {
 }
 
@@ -166,13 +176,16 @@ void PendingFile::commit()
 {
     const auto& file = temporary.getFile();
 
-    // rename() replaces the destination in one step where the system allows it.
-    if (std::rename (file.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) != 0
-        && ! file.moveFileTo (destination))
-        throw Error (fileError, "cannot write " + quoted (destination) + ": renaming " + quoted (file) + " onto it failed");
+    // rename() replaces the destination in one step.
+    std::error_code error;
+    std::filesystem::rename (file.getFullPathName().toStdString(), destination.getFullPathName().toStdString(), error);
+    if (error)
+        throw Error (fileError, "cannot write " + quoted (destination) + ": renaming " + quoted (file) + " onto it failed: "
+                                    + error.message());
+    temporary.release();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, const PendingFile& file,
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, PendingFile& file,
                                                        const juce::File& destination, double sampleRate, int channels)
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file.getFile());
@@ -188,7 +201,7 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& forma
                                     + " does not take " + juce::String (channels) + " channels at "
                                     + juce::String (sampleRate) + " Hz in " + juce::String (format.bits) + " bits");
 
-    stream.release(); // now owned by the writer
+    file.stream = stream.release(); // now owned by the writer
     return writer;
 }
 } // namespace delvox::render

@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "tools/render/Input.h"
+#include "tools/render/Temporaries.h"
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,9 @@ struct RenderSettings
 {
     int blockSize = 512;
     bool keepLatency = false;
-    std::function<void (double)> progress; // fraction done, called once per block when set
+    std::function<void (double)> progress;                // fraction done, called once per block when set
+    juce::String outputName = "OUTPUT";                   // as a failure to write names it: "OUTPUT '<path>'"
+    const juce::FileOutputStream* outputStream = nullptr; // the writer's, for the reason of a failure
 };
 
 // Prepares the processor for the input's channels and sample rate and the block size, then
@@ -60,22 +63,26 @@ RenderResult render (OrvanelDemoAudioProcessor& processor, const InputFile& inpu
 // The render as one line of JSON; a peak of silence is null.
 juce::String toJson (const RenderResult& result);
 
-// A file written under a temporary name beside its destination and renamed over it only when
-// complete; deleted if never committed.
+// A file written under a hidden temporary name beside its destination (the rename needs the same
+// file system) and renamed over it only when complete; removed if never committed, also when a
+// signal ends the program.
 class PendingFile
 {
 public:
-    explicit PendingFile (const juce::File& destinationFile);
+    // Throws Error naming the destination as `what` ("OUTPUT") when the temporary cannot be made.
+    PendingFile (const juce::File& destinationFile, const juce::String& what);
 
     const juce::File& getFile() const { return temporary.getFile(); }
     void commit();
 
+    juce::FileOutputStream* stream = nullptr; // the writer's, while it writes: its status says why it failed
+
 private:
     juce::File destination;
-    juce::TemporaryFile temporary;
+    Temporary temporary;
 };
 
-// Writes OUTPUT's audio into a PendingFile. Throws Error.
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, const PendingFile& file,
+// Writes OUTPUT's audio into a PendingFile, whose stream it sets. Throws Error.
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputFormat& format, PendingFile& file,
                                                        const juce::File& destination, double sampleRate, int channels);
 } // namespace delvox::render

@@ -116,15 +116,24 @@ bool isStream (const juce::File& file)
         && ! std::filesystem::is_directory (status);
 }
 
-SpooledInput::SpooledInput (const juce::File& source)
-    : copy (juce::File(), juce::TemporaryFile::useHiddenFile)
+namespace
 {
-    const auto name = source == juce::File() ? juce::String ("standard input") : "INPUT " + quoted (source);
+juce::String streamName (const juce::File& source)
+{
+    return source == juce::File() ? juce::String ("standard input") : "INPUT " + quoted (source);
+}
+} // namespace
+
+SpooledInput::SpooledInput (const juce::File& source)
+    : copy (temporaryFolder(), "delvox-render-input-", {}, true, "cannot read " + streamName (source))
+{
+    const auto name = streamName (source);
     auto* in = source == juce::File() ? openStandard (false) : std::fopen (source.getFullPathName().toRawUTF8(), "rb");
     if (in == nullptr)
         throw Error (fileError, "cannot read " + name);
 
     bool copied = false;
+    juce::String spoolFailure;
     {
         juce::FileOutputStream out (copy.getFile());
         std::vector<char> block (blockBytes);
@@ -139,6 +148,7 @@ SpooledInput::SpooledInput (const juce::File& source)
         }
         copied = copied && ! std::ferror (in);
         out.flush();
+        spoolFailure = out.getStatus().getErrorMessage();
         copied = copied && out.getStatus().wasOk();
     }
     if (in != stdin)
@@ -146,7 +156,7 @@ SpooledInput::SpooledInput (const juce::File& source)
 
     if (! copied)
         throw Error (fileError, "cannot read " + name + " into a temporary file in " + quoted (copy.getFile().getParentDirectory())
-                                    + " (is there room?)");
+                                    + (spoolFailure.isNotEmpty() ? ": " + spoolFailure : juce::String (" (is there room?)")));
     if (copy.getFile().getSize() == 0)
         throw Error (fileError, name + " is empty: no audio came through it");
 

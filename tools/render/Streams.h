@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/render/Temporaries.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -10,7 +12,7 @@ namespace delvox::render
 // anything else under /dev (/dev/stdin, /dev/stdout). A missing path is no stream.
 bool isStream (const juce::File& file);
 
-// A stream INPUT copied into a temporary file, so that it is read as a file is: in blocks, in
+// A stream INPUT copied into a temporary file in $TMPDIR (else /tmp), readable by its owner only, so that it is read as a file is: in blocks, in
 // constant memory. A streaming writer cannot go back to fill in its header's lengths (sox and
 // ffmpeg leave a WAV's sizes at 0 or their largest value, flac a FLAC's length at 0), so the copy's
 // lengths are set to the audio it holds; a WAV whose data was cut short is then no longer told
@@ -24,7 +26,7 @@ public:
     const juce::File& getFile() const { return copy.getFile(); }
 
 private:
-    juce::TemporaryFile copy;
+    Temporary copy;
 };
 
 // Copies a rendered file to standard output (an empty target) or to a stream by name, in blocks.
