@@ -8,10 +8,16 @@
 #include "tests/support/Render.h"
 #include "tests/support/StateBlocks.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
+#include <ftw.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +32,42 @@ struct ToolResult
     juce::String output;
 };
 
-ToolResult runTool (const juce::StringArray& arguments, bool standardOutputOnly = false)
+// The tool runs as a user runs it: when the suite runs as root, as the unprivileged user of
+// tests/support/as-user.sh, in a folder handed to that user before every run (the test makes its
+// files as root), so that a path only root may write fails here as it fails for users.
+juce::File userFolder;
+
+void handOverUserFolder()
 {
-    juce::StringArray command { DELVOX_RENDER_PATH };
+    struct stat owner {};
+    if (geteuid() != 0 || userFolder == juce::File() || stat (userFolder.getFullPathName().toRawUTF8(), &owner) != 0
+        || owner.st_uid == 0)
+        return;
+
+    static uid_t uid;
+    static gid_t gid;
+    uid = owner.st_uid;
+    gid = owner.st_gid;
+    nftw (
+        userFolder.getFullPathName().toRawUTF8(),
+        [] (const char* path, const struct stat*, int, struct FTW*)
+        {
+            lchown (path, uid, gid);
+            return 0;
+        },
+        16, FTW_PHYS | FTW_MOUNT);
+}
+
+juce::StringArray toolCommand()
+{
+    handOverUserFolder();
+    return { DELVOX_AS_USER, DELVOX_RENDER_PATH };
+}
+
+// Hangs are failures, not waits: a run is ended after timeoutMs.
+ToolResult runTool (const juce::StringArray& arguments, bool standardOutputOnly = false, int timeoutMs = 120000)
+{
+    auto command = toolCommand();
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -37,7 +76,29 @@ ToolResult runTool (const juce::StringArray& arguments, bool standardOutputOnly 
     if (! process.start (command, streams))
         return { -1, "could not start " DELVOX_RENDER_PATH };
 
+    // A watcher ends a run that hangs, so that the test fails instead of waiting for ever.
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false, killed = false;
+    std::thread watcher ([&]
+                         {
+        std::unique_lock<std::mutex> guard (lock);
+        if (! finished.wait_for (guard, std::chrono::milliseconds (timeoutMs), [&] { return done; }))
+        {
+            killed = true;
+            process.kill();
+        } });
+
     const auto output = process.readAllProcessOutput();
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        done = true;
+    }
+    finished.notify_one();
+    watcher.join();
+    if (killed)
+        return { -1, output + "\n(still running after " + juce::String (timeoutMs) + " ms: ended)" };
+
     process.waitForProcessToFinish (-1);
     return { (int) process.getExitCode(), output };
 }
@@ -51,8 +112,10 @@ struct Streams
 // Standard output and standard error apart: the shell sends the error stream to errorFile.
 Streams runToolApart (const juce::StringArray& arguments, const juce::File& errorFile)
 {
-    juce::StringArray command { "/bin/sh", "-c", "e=$1; shift; exec \"$0\" \"$@\" 2> \"$e\"", DELVOX_RENDER_PATH,
+    juce::StringArray command { "/bin/sh", "-c", "e=$1; shift; exec \"$0\" \"$@\" 2> \"$e\"", DELVOX_AS_USER,
                                 errorFile.getFullPathName() };
+    const auto tool = toolCommand();
+    command.addArray (tool.begin() + 1, tool.end());
     command.addArray (arguments);
 
     juce::ChildProcess process;
@@ -71,7 +134,9 @@ Streams runToolApart (const juce::StringArray& arguments, const juce::File& erro
 // receives (standard output and error together).
 Streams runOnTerminal (const juce::StringArray& arguments)
 {
-    std::vector<std::string> words { DELVOX_RENDER_PATH };
+    std::vector<std::string> words;
+    for (const auto& word : toolCommand())
+        words.push_back (word.toStdString());
     for (const auto& argument : arguments)
         words.push_back (argument.toStdString());
     std::vector<char*> argv;
@@ -203,9 +268,18 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delvox-render-test-" + juce::Uuid().toString());
         ASSERT_FALSE (folder.exists());
         ASSERT_TRUE (folder.createDirectory().wasOk());
+        juce::ChildProcess own;
+        ASSERT_TRUE (own.start (juce::StringArray { DELVOX_AS_USER, "--own", folder.getFullPathName() }));
+        own.waitForProcessToFinish (-1);
+        ASSERT_EQ (own.getExitCode(), 0u);
+        userFolder = folder;
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    void TearDown() override
+    {
+        userFolder = juce::File();
+        folder.deleteRecursively();
+    }
 
     juce::String at (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
     Streams runApart (const juce::StringArray& arguments) const { return runToolApart (arguments, file ("stderr.txt")); }
