@@ -9,15 +9,20 @@
 #include "tests/support/StateBlocks.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +44,8 @@ juce::File userFolder;
 
 void handOverUserFolder()
 {
-    struct stat owner {};
+    struct stat owner
+    {};
     if (geteuid() != 0 || userFolder == juce::File() || stat (userFolder.getFullPathName().toRawUTF8(), &owner) != 0
         || owner.st_uid == 0)
         return;
@@ -1049,6 +1055,262 @@ TEST_F (RenderTool, FloatWavSatisfiesStrictReaders)
     if (sox == juce::File())
         GTEST_SKIP() << "sox is not installed: the header was checked with JUCE's reader only";
 }
+// A folder mounted for one test, unmounted however the test ends. Mounting needs root and a
+// system that lets the test mount; `problem` says why not otherwise.
+struct Mount
+{
+    Mount (const juce::File& source, const juce::File& target, const char* type, unsigned long flags, const juce::String& data)
+        : point (target)
+    {
+        if (geteuid() != 0)
+        {
+            problem = "mounting needs root";
+            return;
+        }
+        if (! target.createDirectory().wasOk()
+            || mount (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8(), type, flags,
+                      data.isEmpty() ? nullptr : data.toRawUTF8())
+                   != 0)
+            problem = "this system does not let the test mount: " + juce::String (std::strerror (errno));
+    }
+
+    ~Mount()
+    {
+        if (problem.isEmpty())
+            umount2 (point.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File point;
+    juce::String problem;
+};
+
+juce::MemoryBlock stateOf (const std::vector<std::pair<const char*, float>>& values)
+{
+    OrvanelDemoAudioProcessor processor;
+    for (const auto& [id, value] : values)
+        delvox::test::setParameter (processor, id, value);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+// The input at the end of a symbolic link to its folder, of an absolute link, of a chain of two
+// links, and of a hard link is still the input: refused as OUTPUT and as --save-state, even with
+// --force, and left as it was.
+TEST_F (RenderTool, InputReachedByAnotherPathIsNeverOverwritten)
+{
+    ASSERT_TRUE (file ("d").createDirectory().wasOk());
+    writeAudio (file ("d/in.wav"), noiseBuffer (2, 1000, 0.5f));
+    const auto input = at ("d/in.wav");
+    ASSERT_EQ (symlink ("d", at ("dl").toRawUTF8()), 0);
+    ASSERT_EQ (symlink (input.toRawUTF8(), at ("absolute.wav").toRawUTF8()), 0);
+    ASSERT_EQ (symlink (at ("absolute.wav").toRawUTF8(), at ("chain.wav").toRawUTF8()), 0);
+    ASSERT_EQ (link (input.toRawUTF8(), at ("hard.wav").toRawUTF8()), 0);
+
+    const auto out = at ("out.wav");
+    expectRefusals ({
+                        { { "-f", at ("dl/in.wav"), input }, "d/in.wav' is INPUT; the input is never overwritten", 2 },
+                        { { "-f", input, at ("dl/in.wav") }, "dl/in.wav' is INPUT", 2 },
+                        { { "-f", input, at ("absolute.wav") }, "absolute.wav' is INPUT", 2 },
+                        { { "-f", at ("chain.wav"), input }, "d/in.wav' is INPUT", 2 },
+                        { { "-f", input, at ("hard.wav") }, "hard.wav' is INPUT", 2 },
+                        { { "-f", input, "/proc/self/root" + at ("hard.wav") }, "hard.wav' is INPUT", 2 },
+                        { { "-f", "--save-state", at ("dl/in.wav"), input, out }, "dl/in.wav' is INPUT or OUTPUT", 2 },
+                        { { "-f", "--save-state", at ("hard.wav"), input, out }, "hard.wav' is INPUT or OUTPUT", 2 },
+                        { { "-f", "--save-state", at ("chain.wav"), at ("dl/in.wav"), out }, "chain.wav' is INPUT or OUTPUT", 2 },
+                        { { "-f", "-o", at ("dl"), input }, "is INPUT", 2 },
+                    },
+                    true);
+}
+
+TEST_F (RenderTool, InputThroughABindMountIsNeverOverwritten)
+{
+    ASSERT_TRUE (file ("d").createDirectory().wasOk());
+    writeAudio (file ("d/in.wav"), noiseBuffer (2, 1000, 0.5f));
+    const Mount bound (file ("d"), file ("m"), nullptr, MS_BIND, {});
+    if (bound.problem.isNotEmpty())
+        GTEST_SKIP() << "no bind mount: " << bound.problem;
+
+    const auto input = at ("d/in.wav");
+    expectRefusals ({
+        { { "-f", at ("m/in.wav"), input }, "d/in.wav' is INPUT", 2 },
+        { { "-f", input, at ("m/in.wav") }, "m/in.wav' is INPUT", 2 },
+        { { "-f", "--save-state", at ("m/in.wav"), input, at ("out.wav") }, "m/in.wav' is INPUT or OUTPUT", 2 },
+    });
+}
+
+// On a file system with no room left, a state or an OUTPUT that cannot be written whole keeps
+// the old file, says why, names the file (in a batch too) and leaves no temporary behind.
+TEST_F (RenderTool, FullDiskKeepsTheOldFilesAndSaysWhy)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 48000, 0.5f));
+    struct stat owner
+    {};
+    ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &owner), 0);
+    const Mount disk (juce::File ("/tmpfs"), file ("full"), "tmpfs", 0,
+                      "size=256k,mode=0755,uid=" + juce::String (owner.st_uid) + ",gid=" + juce::String (owner.st_gid));
+    if (disk.problem.isNotEmpty())
+        GTEST_SKIP() << "no small file system to fill: " << disk.problem;
+
+    const auto oldState = stateOf ({ { "PRE-GAIN", 2.0f } });
+    ASSERT_TRUE (file ("full/my.state").replaceWithData (oldState.getData(), oldState.getSize()));
+    ASSERT_TRUE (file ("full/out.wav").replaceWithText ("an earlier render"));
+    {
+        const auto filler = open (at ("full/filler").toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE (filler, 0);
+        const std::vector<char> page (4096, 'x');
+        while (write (filler, page.data(), page.size()) > 0)
+        {
+        }
+        close (filler);
+    }
+    const auto before = file ("full").findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::StringArray messages;
+    };
+    const Case cases[] = {
+        { { "-f", "-p", "PRE-GAIN=7", "--save-state", at ("full/my.state") }, { "full/my.state'", "No space left on device" } },
+        { { "-f", "--save-state", at ("full/my.state"), at ("in.wav"), at ("out.wav") }, { "full/my.state'", "No space left on device" } },
+        { { "-f", at ("in.wav"), at ("full/out.wav") }, { "full/out.wav'", "No space left on device" } },
+        { { "-f", "-o", at ("full"), at ("in.wav") }, { "full/in.wav'", "No space left on device" } },
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        const auto result = runTool (row.arguments);
+        EXPECT_EQ (result.exitCode, 1) << result.output;
+        for (const auto& message : row.messages)
+            EXPECT_TRUE (result.output.contains (message)) << message << "\n"
+                                                           << result.output;
+
+        juce::MemoryBlock state;
+        EXPECT_TRUE (file ("full/my.state").loadFileAsData (state));
+        EXPECT_EQ (state, oldState);
+        EXPECT_EQ (file ("full/out.wav").loadFileAsString(), "an earlier render");
+        EXPECT_EQ (file ("full").findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no),
+                   before);
+    }
+}
+
+// A device, a FIFO that nobody writes, a folder and a file of gigabytes (sparse) as a state to
+// load, and a device or a FIFO as one to save: each refused at once, with what it is, and left as
+// it was. A hang ends the run and fails.
+TEST_F (RenderTool, StatePathsThatAreNoFilesAreRefusedAtOnce)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 1000, 0.5f));
+    ASSERT_EQ (mkfifo (at ("fifo").toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (file ("folder").createDirectory().wasOk());
+    {
+        juce::FileOutputStream huge (file ("huge.state"));
+        ASSERT_TRUE (huge.openedOk());
+        ASSERT_TRUE (huge.truncate().wasOk());
+    }
+    ASSERT_EQ (truncate (at ("huge.state").toRawUTF8(), (off_t) 3 << 30), 0);
+
+    const auto in = at ("in.wav"), out = at ("out.wav");
+    const Refusal refusals[] = {
+        { { "-s", "/dev/zero", in, out }, "state file '/dev/zero': it is a device, not a file", 1 },
+        { { "-s", at ("fifo"), in, out }, "fifo': it is a FIFO, not a file", 1 },
+        { { "-s", at ("folder"), in, out }, "folder': it is a folder, not a file", 1 },
+        { { "-s", at ("huge.state"), in, out }, "huge.state' is damaged: at more than 1048576 bytes it is far too large", 1 },
+        { { "-f", "-p", "PRE-GAIN=3", "--save-state", "/dev/null" }, "'/dev/null' is a device; only a regular file is replaced", 1 },
+        { { "-f", "--save-state", at ("fifo"), in, out }, "fifo' is a FIFO; only a regular file is replaced", 1 },
+    };
+    for (const auto& row : refusals)
+    {
+        SCOPED_TRACE (row.arguments.joinIntoString (" "));
+        const auto result = runTool (row.arguments, false, 20000);
+        EXPECT_EQ (result.exitCode, row.exitCode);
+        EXPECT_TRUE (result.output.contains (row.message)) << result.output;
+    }
+
+    struct stat status
+    {};
+    ASSERT_EQ (stat (at ("fifo").toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode));
+    EXPECT_FALSE (file ("out.wav").exists());
+
+    // Root may replace a device node: the tool must not, even with --force.
+    if (geteuid() != 0 || mknod (at ("null").toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+        GTEST_SKIP() << "a device node of its own needs root and a system that lets the test make one";
+
+    juce::ChildProcess asRoot;
+    ASSERT_TRUE (asRoot.start (juce::StringArray { DELVOX_RENDER_PATH, "-f", "-p", "PRE-GAIN=3", "--save-state", at ("null") }));
+    const auto said = asRoot.readAllProcessOutput();
+    asRoot.waitForProcessToFinish (-1);
+    EXPECT_EQ (asRoot.getExitCode(), 1u);
+    EXPECT_TRUE (said.contains ("null' is a device; only a regular file is replaced")) << said;
+    ASSERT_EQ (stat (at ("null").toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISCHR (status.st_mode));
+}
+
+// What users of sox and ffmpeg write: a short option's value attached (-pPRE-GAIN=3) and k for
+// thousands in a cutoff (9k, 12.5k) give the bytes of the long forms; k is refused for the others.
+TEST_F (RenderTool, AttachedValuesAndKiloHertzGiveTheLongForms)
+{
+    writeAudio (file ("in.wav"), noiseBuffer (2, 4800, 0.5f));
+    const auto state = stateOf ({ { "mix", 70.0f } });
+    ASSERT_TRUE (file ("mix.state").replaceWithData (state.getData(), state.getSize()));
+
+    const std::pair<juce::StringArray, juce::StringArray> forms[] = {
+        { { "-pPRE-GAIN=3" }, { "-p", "PRE-GAIN=3" } },
+        { { "-p", "hi-cut=9k" }, { "-p", "hi-cut=9000" } },
+        { { "-phi-cut=12.5k", "-p", "low-cut=0.1K" }, { "-p", "hi-cut=12500", "-p", "low-cut=100" } },
+        { { "-b64" }, { "-b", "64" } },
+        { { "-s" + at ("mix.state") }, { "-s", at ("mix.state") } },
+    };
+    for (const auto& [short_, long_] : forms)
+    {
+        SCOPED_TRACE (short_.joinIntoString (" "));
+        auto render = [this] (const juce::StringArray& options, const char* name)
+        {
+            auto arguments = options;
+            arguments.addArray ({ "-q", "-f", at ("in.wav"), at (name) });
+            const auto result = runTool (arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            return file (name);
+        };
+        EXPECT_TRUE (render (short_, "short.wav").hasIdenticalContentTo (render (long_, "long.wav")));
+    }
+    EXPECT_FALSE (file ("short.wav").hasIdenticalContentTo (file ("in.wav")));
+
+    ASSERT_TRUE (file ("existing.wav").replaceWithText ("an earlier render"));
+    expectRefusals ({
+        { { "-p", "mix=5k", at ("in.wav"), at ("o.wav") }, "value '5k' for mix is not a number", 2 },
+        { { "-phi-cut=25k", at ("in.wav"), at ("o.wav") }, "value 25k for hi-cut is outside its range 20 to 20000", 2 },
+        { { "-qx", at ("in.wav"), at ("o.wav") }, "unknown option '-qx'", 2 },
+        // The missing INPUT first, before the OUTPUT that exists.
+        { { at ("nosuch.wav"), at ("existing.wav") }, "nosuch.wav': no such file", 1 },
+    });
+}
+
+// A header's numbers as the file holds them: a WAV of 65535 channels (16 bits, which JUCE reads
+// as signed).
+TEST_F (RenderTool, ChannelCountIsToldAsTheFileHoldsIt)
+{
+    juce::MemoryOutputStream wav;
+    const int channels = 65535, bits = 16;
+    wav.write ("RIFF", 4);
+    wav.writeInt (4 + 24 + 12);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort ((short) channels);
+    wav.writeInt (48000);
+    wav.writeInt ((int) (48000u * (juce::uint32) ((channels * bits / 8) & 0xffff)));
+    wav.writeShort ((short) ((channels * bits / 8) & 0xffff));
+    wav.writeShort (bits);
+    wav.write ("data", 4);
+    wav.writeInt (4);
+    wav.writeInt (0);
+    ASSERT_TRUE (file ("wide.wav").replaceWithData (wav.getData(), wav.getDataSize()));
+
+    expectRefusals ({ { { at ("wide.wav"), at ("out.wav") }, "wide.wav' has 65535 channels; only mono and stereo", 1 } });
+}
+
 // -o DIR: inputs of several formats and channel counts rendered into one folder, each output
 // the same bytes as a run on that file alone; failures of single files, and refusals that
 // leave every file as it was.
