@@ -95,6 +95,21 @@ void setFlacLength (const juce::File& file)
         out.write (fields, 8);
 }
 
+// The standard stream a path names (/dev/stdin, /dev/fd/1, /proc/self/fd/2, ...): 0, 1 or 2, else
+// -1. Such a stream is used as it is open: opening it again by name needs the right to open what
+// is behind it, which another user's pipe does not give (sudo, a shell of another user).
+int standardStreamOf (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const juce::StringArray names[] = { { "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0" },
+                                        { "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1" },
+                                        { "/dev/stderr", "/dev/fd/2", "/proc/self/fd/2" } };
+    for (int stream = 0; stream < 3; ++stream)
+        if (names[stream].contains (path))
+            return stream;
+    return -1;
+}
+
 std::FILE* openStandard (bool output)
 {
 #if JUCE_WINDOWS
@@ -128,7 +143,8 @@ SpooledInput::SpooledInput (const juce::File& source)
     : copy (temporaryFolder(), "delvox-render-input-", {}, true, "cannot read " + streamName (source))
 {
     const auto name = streamName (source);
-    auto* in = source == juce::File() ? openStandard (false) : std::fopen (source.getFullPathName().toRawUTF8(), "rb");
+    const auto standard = source == juce::File() ? 0 : standardStreamOf (source);
+    auto* in = standard == 0 ? openStandard (false) : std::fopen (source.getFullPathName().toRawUTF8(), "rb");
     if (in == nullptr)
         throw Error (fileError, "cannot read " + name);
 
@@ -167,7 +183,9 @@ SpooledInput::SpooledInput (const juce::File& source)
 void sendToStream (const juce::File& rendered, const juce::File& target)
 {
     const auto name = target == juce::File() ? juce::String ("standard output") : "OUTPUT " + quoted (target);
-    auto* out = target == juce::File() ? openStandard (true) : std::fopen (target.getFullPathName().toRawUTF8(), "wb");
+    const auto standard = target == juce::File() ? 1 : standardStreamOf (target);
+    auto* out = standard == 1 ? openStandard (true) : standard == 2 ? stderr
+                                                                    : std::fopen (target.getFullPathName().toRawUTF8(), "wb");
     if (out == nullptr)
         throw Error (fileError, "cannot write " + name);
 
@@ -180,7 +198,7 @@ void sendToStream (const juce::File& rendered, const juce::File& target)
         written = got > 0 && std::fwrite (block.data(), 1, (size_t) got, out) == (size_t) got;
     }
     written = std::fflush (out) == 0 && written;
-    if (out != stdout)
+    if (out != stdout && out != stderr)
         written = std::fclose (out) == 0 && written;
 
     if (! written)
