@@ -129,6 +129,8 @@ void ApplicationWindow::buttonClicked (juce::Button*)
             return;
         if (result == loadState)
             window->askUserToLoadState();
+        else if (result == saveState)
+            window->askUserToSaveState();
         else
             window->handleMenuResult (result); });
 }
@@ -166,6 +168,45 @@ bool ApplicationWindow::loadStateFile (const juce::File& file)
                                       .withIconType (juce::MessageBoxIconType::WarningIcon)
                                       .withTitle (TRANS ("State not loaded"))
                                       .withMessage (state.problem + ".\n\n" + TRANS ("The current values are kept."))
+                                      .withButton (TRANS ("OK"))
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+    return false;
+}
+
+void ApplicationWindow::askUserToSaveState()
+{
+    stateChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), pluginHolder->getLastFile(),
+                                                        juce::StandalonePluginHolder::getFilePatterns ({}));
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    stateChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::warnAboutOverwriting,
+                               [window] (const juce::FileChooser& chooser)
+                               {
+                                   if (window == nullptr || chooser.getResult() == juce::File())
+                                       return;
+                                   window->pluginHolder->setLastFile (chooser);
+                                   window->saveStateFile (chooser.getResult());
+                               });
+}
+
+bool ApplicationWindow::saveStateFile (const juce::File& file)
+{
+    auto* processor = getAudioProcessor();
+    if (processor == nullptr)
+        return false;
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto problem = SavedStateFile::write (file, state);
+    if (problem.isEmpty())
+        return true;
+
+    std::cerr << JucePlugin_Name << ": " << problem << std::endl;
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (TRANS ("State not saved"))
+                                      .withMessage (problem + ".\n\n" + TRANS ("The file is left as it was."))
                                       .withButton (TRANS ("OK"))
                                       .withAssociatedComponent (this),
                                   nullptr);

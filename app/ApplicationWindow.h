@@ -61,6 +61,14 @@ public:
     /** Loads a state file, or tells the user why it cannot be; true when loaded. */
     bool loadStateFile (const juce::File& file);
 
+    /** "Save current state...": the file is replaced in one step, so a full disk or a failure
+        leaves the old one as it was, and the user is told why.
+    */
+    void askUserToSaveState();
+
+    /** Saves the current state to a file, or tells the user why it cannot; true when saved. */
+    bool saveStateFile (const juce::File& file);
+
     /** Tab and Shift+Tab while no control has the focus go to the panel's first or last control. */
     bool keyPressed (const juce::KeyPress& key) override;
 

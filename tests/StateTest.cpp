@@ -4,6 +4,7 @@
 #include "tests/support/HostileStates.h"
 #include "tests/support/StateBlocks.h"
 
+#include "core/SavedStateFile.h"
 #include "core/StateBlock.h"
 
 #include <algorithm>
@@ -255,15 +256,49 @@ TEST (State, StateFileHoldsExactlyTheBlock)
     const auto block = saved (source);
 
     const auto file = juce::File::createTempFile (".state");
-    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
-    juce::MemoryBlock read;
-    ASSERT_TRUE (file.loadFileAsData (read));
+    ASSERT_TRUE (file.replaceWithText ("an earlier state"));
+    EXPECT_EQ (SavedStateFile::write (file, block), "");
+    const auto read = SavedStateFile::read (file, "PARAMETERS");
+    EXPECT_EQ (read.problem, "");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes, block);
+    EXPECT_EQ (read.block, block);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "." + file.getFileName() + "*").size(), 0)
+        << "a temporary was left beside the file";
     file.deleteFile();
-    EXPECT_EQ (read, block);
 
     OrvanelDemoAudioProcessor target;
-    target.setStateInformation (read.getData(), (int) read.getSize());
+    target.setStateInformation (read.block.getData(), (int) read.block.getSize());
     expectValues (target, changed);
+}
+
+TEST (State, StateFileThatCannotBeWrittenKeepsTheOldOneAndSaysWhy)
+{
+    OrvanelDemoAudioProcessor source;
+    const auto block = saved (source);
+    const auto folder = juce::File::createTempFile ("");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("taken.state").createDirectory().wasOk());
+
+    const struct
+    {
+        juce::File target;
+        const char* problem;
+    } rows[] = {
+        { folder.getChildFile ("taken.state"), "taken.state': it is a folder; only a regular file is replaced" },
+        { folder.getChildFile ("no-such-folder/a.state"), "a.state': cannot make a file beside it: " },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.target.getFullPathName());
+        const auto problem = SavedStateFile::write (row.target, block);
+        EXPECT_TRUE (problem.startsWith ("cannot write state file '")) << problem;
+        EXPECT_TRUE (problem.contains (row.problem)) << problem;
+    }
+    EXPECT_TRUE (folder.getChildFile ("taken.state").isDirectory());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
+    folder.deleteRecursively();
 }
 
 TEST (State, ReaderGivesTheXmlOrTheReason)
