@@ -297,10 +297,11 @@ Runs the Delvox saturation effect on an audio file, as a host with no editor ope
 INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file; OUTPUT is written at the
 same sample rate with the same channels, in the container its extension names (.wav,
 .aif/.aiff, .flac; Ogg Vorbis cannot be written). OUTPUT is written to a temporary file
-beside it and renamed only when complete. INPUT - reads standard input (WAV, FLAC, ...)
-and OUTPUT - writes standard output (WAV, or --format); pipes and other streams given by
-name work too. With -o, each INPUT is rendered into DIR under its own base name; a file
-that fails is reported and the others are still rendered.
+beside it and renamed only when complete; INPUT is never overwritten, by any path.
+INPUT - reads standard input (WAV, FLAC, ...) and OUTPUT - writes standard output (WAV,
+or --format); pipes and other streams given by name work too. With -o, each INPUT is
+rendered into DIR under its own base name; a file that fails is reported and the others
+are still rendered.
 
 With link on (the default) the output gain follows the drive and POST-GAIN is ignored;
 -p link=off sets the output gain by POST-GAIN. An INPUT that holds less audio than its
@@ -310,13 +311,15 @@ go to stderr, one line each, and never change the audio.
 
 Options:
   -p, --param ID=VALUE   set a parameter by its ID (see --list-params); link takes
-                         on, off, true, false, 1 or 0; repeatable, a later one wins;
-                         POST-GAIN counts only with -p link=off
+                         on, off, true, false, 1 or 0; hi-cut and low-cut take k for
+                         thousands (9k); repeatable, a later one wins; POST-GAIN
+                         counts only with -p link=off; also -pID=VALUE
   -s, --state FILE       start from a state file saved by the application's
                          "Save current state..."; --param values override it
       --preset NAME      start from a factory preset (any letter case; see
                          --list-presets); --param values override it
-      --save-state FILE  write the parameters used as such a state file
+      --save-state FILE  write the parameters used as such a state file, in one step
+                         (a failure keeps the old file and says why)
   -b, --block N          block size, 1 to 65536 (default 512)
       --raw              keep the latency: OUTPUT is delayed by it instead of aligned
                          with INPUT (it is as long as INPUT either way)
