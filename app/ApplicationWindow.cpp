@@ -137,16 +137,21 @@ void ApplicationWindow::buttonClicked (juce::Button*)
 
 void ApplicationWindow::askUserToLoadState()
 {
-    stateChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), pluginHolder->getLastFile(),
+    chooseStateFile (TRANS ("Load a saved state"), juce::FileBrowserComponent::openMode, &ApplicationWindow::loadStateFile);
+}
+
+void ApplicationWindow::chooseStateFile (const juce::String& title, int mode, bool (ApplicationWindow::*use) (const juce::File&))
+{
+    stateChooser = std::make_unique<juce::FileChooser> (title, pluginHolder->getLastFile(),
                                                         juce::StandalonePluginHolder::getFilePatterns ({}));
     juce::Component::SafePointer<ApplicationWindow> window (this);
-    stateChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                               [window] (const juce::FileChooser& chooser)
+    stateChooser->launchAsync (mode | juce::FileBrowserComponent::canSelectFiles,
+                               [window, use] (const juce::FileChooser& chooser)
                                {
                                    if (window == nullptr || chooser.getResult() == juce::File())
                                        return;
                                    window->pluginHolder->setLastFile (chooser);
-                                   window->loadStateFile (chooser.getResult());
+                                   (window.getComponent()->*use) (chooser.getResult());
                                });
 }
 
@@ -176,18 +181,9 @@ bool ApplicationWindow::loadStateFile (const juce::File& file)
 
 void ApplicationWindow::askUserToSaveState()
 {
-    stateChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), pluginHolder->getLastFile(),
-                                                        juce::StandalonePluginHolder::getFilePatterns ({}));
-    juce::Component::SafePointer<ApplicationWindow> window (this);
-    stateChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                               [window] (const juce::FileChooser& chooser)
-                               {
-                                   if (window == nullptr || chooser.getResult() == juce::File())
-                                       return;
-                                   window->pluginHolder->setLastFile (chooser);
-                                   window->saveStateFile (chooser.getResult());
-                               });
+    chooseStateFile (TRANS ("Save current state"),
+                     juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                     &ApplicationWindow::saveStateFile);
 }
 
 bool ApplicationWindow::saveStateFile (const juce::File& file)

@@ -80,6 +80,9 @@ private:
     // The options menu, as JUCE's, with the state loading above.
     void buttonClicked (juce::Button* button) override;
 
+    // A file chooser for a state file in mode (open or save), whose choice goes to use.
+    void chooseStateFile (const juce::String& title, int mode, bool (ApplicationWindow::*use) (const juce::File&));
+
     int getNoticeHeight() const;
     void layOutAgain();
     void setWindowScale (float scale);

@@ -274,6 +274,8 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("delvox-render-test-" + juce::Uuid().toString());
         ASSERT_FALSE (folder.exists());
         ASSERT_TRUE (folder.createDirectory().wasOk());
+        // delvox-render needs no display, and as-user.sh need not hand it one's cookie.
+        unsetenv ("XAUTHORITY");
         juce::ChildProcess own;
         ASSERT_TRUE (own.start (juce::StringArray { DELVOX_AS_USER, "--own", folder.getFullPathName() }));
         own.waitForProcessToFinish (-1);

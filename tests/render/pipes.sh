@@ -16,6 +16,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
 "$as_user" --own "$work"
+# delvox-render needs no display; as-user.sh would copy one's cookie into $TMPDIR, where this checks
+# that nothing is left.
+unset XAUTHORITY
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$as_user" "$1" > run-render
 chmod 755 run-render
 render="$work/run-render"
