@@ -3,6 +3,7 @@
 #include "tools/render/Error.h"
 #include "tools/render/Input.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,11 @@ int standardStreamOf (const juce::File& file)
     return -1;
 }
 
+juce::String streamName (const juce::File& source)
+{
+    return source == juce::File() ? juce::String ("standard input") : "INPUT " + quoted (source);
+}
+
 std::FILE* openStandard (bool output)
 {
 #if JUCE_WINDOWS
@@ -131,14 +137,6 @@ bool isStream (const juce::File& file)
         && ! std::filesystem::is_directory (status);
 }
 
-namespace
-{
-juce::String streamName (const juce::File& source)
-{
-    return source == juce::File() ? juce::String ("standard input") : "INPUT " + quoted (source);
-}
-} // namespace
-
 SpooledInput::SpooledInput (const juce::File& source)
     : copy (temporaryFolder(), "delvox-render-input-", {}, true, "cannot read " + streamName (source))
 {
@@ -146,7 +144,7 @@ SpooledInput::SpooledInput (const juce::File& source)
     const auto standard = source == juce::File() ? 0 : standardStreamOf (source);
     auto* in = standard == 0 ? openStandard (false) : std::fopen (source.getFullPathName().toRawUTF8(), "rb");
     if (in == nullptr)
-        throw Error (fileError, "cannot read " + name);
+        throw Error (fileError, "cannot read " + name + ": " + juce::String (std::strerror (errno)));
 
     bool copied = false;
     juce::String spoolFailure;
@@ -187,7 +185,7 @@ void sendToStream (const juce::File& rendered, const juce::File& target)
     auto* out = standard == 1 ? openStandard (true) : standard == 2 ? stderr
                                                                     : std::fopen (target.getFullPathName().toRawUTF8(), "wb");
     if (out == nullptr)
-        throw Error (fileError, "cannot write " + name);
+        throw Error (fileError, "cannot write " + name + ": " + juce::String (std::strerror (errno)));
 
     juce::FileInputStream in (rendered);
     std::vector<char> block (blockBytes);
