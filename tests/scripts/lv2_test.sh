@@ -25,6 +25,7 @@ expected_ports=(
     '9 audio in     in_2'
     '10 audio out    out_1'
     '11 audio out    out_2'
+    '12 atom in      editor'
 )
 for port in "${expected_ports[@]}"; do
     sed 's/^ *//' "$work/list.txt" | grep -Fx "$port" > /dev/null \
