@@ -90,9 +90,9 @@ public:
         // Values that came after activation: an empty block takes them in and a reset, with
         // nothing yet in the signal path, puts the gains and the mix on them at once.
         const bool portsChanged = applyPorts();
-        readEditorEvents();
+        const bool wordHeard = readEditorEvents();
         float* scratchData[2] { scratch.getWritePointer (0), scratch.getWritePointer (channels - 1) };
-        if (portsChanged && firstRun)
+        if ((portsChanged || wordHeard) && firstRun)
         {
             juce::AudioBuffer<float> empty (scratchData, channels, 0);
             processor.processBlock (empty, midi);
@@ -217,11 +217,13 @@ private:
 
     // The editor's word on the output (after this block's port values, so that the drive and the
     // link it was given for are in): the link's rule hears it as it hears the editor in the other
-    // formats. Values are put on the parameters' grids, as the parameters hold them.
-    void readEditorEvents() noexcept
+    // formats. Values are put on the parameters' grids, as the parameters hold them. True when
+    // there was a word.
+    bool readEditorEvents() noexcept
     {
         if (editorEvents == nullptr || outputByHandType == 0 || editorEvents->atom.size < sizeof (LV2_Atom_Sequence_Body))
-            return;
+            return false;
+        bool heard = false;
         // The events follow the sequence's body, each padded to 8 bytes.
         const auto* bytes = reinterpret_cast<const std::uint8_t*> (editorEvents + 1);
         const auto length = editorEvents->atom.size - (uint32_t) sizeof (LV2_Atom_Sequence_Body);
@@ -236,6 +238,7 @@ private:
             if (event->body.size == 0)
             {
                 processor.linkRule.forget();
+                heard = true;
                 continue;
             }
             if (event->body.size != sizeof (OutputByHand))
@@ -251,7 +254,9 @@ private:
             processor.linkRule.userWroteOutput (driveValue, onGrid (output, word.outputDb),
                                                 onGrid (output, linkedPostGainDb (driveValue)),
                                                 isLinkOn (parameters[5]->getValue()));
+            heard = true;
         }
+        return heard;
     }
 
     bool portChanged (uint32_t i, std::uint32_t bits) const noexcept
