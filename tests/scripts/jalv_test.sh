@@ -4,7 +4,8 @@
 #   presets, loads one, which sets the ports to its values, and sets a port over it;
 # - jalv.gtk3 under a virtual display shows the editor as the plug-in's X11 UI (no instance access)
 #   at 286 x 516 with a preset and a port set from its command line, and quits through its menu's
-#   shortcut with status 0.
+#   shortcut with status 0; so it does with NaN and infinities given for every control port.
+# jalv and its JACK server run as an unprivileged user when the suite runs as root.
 set -euo pipefail
 bundle_parent="$(cd "$1" && pwd)" uri="$2"
 source "$(dirname "$0")/lv2_session.sh"
@@ -12,10 +13,11 @@ start_xvfb
 start_jack
 export HOME="$work/home" LV2_PATH="$bundle_parent"
 mkdir -p "$HOME"
+"$as_user" --own "$HOME"
 
 preset="$uri#preset_warm_tape"
 mkfifo "$work/commands"
-stdbuf -oL jalv "$uri" < "$work/commands" > "$work/jalv.log" 2>&1 &
+"$as_user" stdbuf -oL jalv "$uri" < "$work/commands" > "$work/jalv.log" 2>&1 &
 jalv_pid=$!
 started "$jalv_pid"
 exec 4> "$work/commands"
@@ -37,28 +39,31 @@ done
 exec 4>&-
 echo "jalv: preset Warm Tape loaded, PRE_GAIN set to 7 over it"
 
-drive=11
-stdbuf -oL jalv.gtk3 --preset "$preset" --control "PRE_GAIN=$drive" "$uri" > "$work/jalv-gtk.log" 2>&1 &
-gtk_pid=$!
-started "$gtk_pid"
-editor_size="286x516"
-plugin_window=""
-for _ in $(seq 200); do
-    plugin_window="$(xwininfo -root -tree 2> /dev/null | grep -E " ${editor_size}\+" | head -n 1 || true)"
-    [ -n "$plugin_window" ] && break
-    kill -0 "$gtk_pid" 2> /dev/null || fail "jalv.gtk3 ended at start"
-    sleep 0.1
-done
-[ -n "$plugin_window" ] || fail "no window of ${editor_size} (windows: $(xwininfo -root -tree | grep -Eo '[0-9]+x[0-9]+\+' | sort -u | tr '\n' ' '))"
-echo "jalv.gtk3: the plug-in's UI at $(echo "$plugin_window" | sed 's/^ *//')"
+# jalv.gtk3 ARGUMENTS... -- the editor at 286 x 516, and Ctrl+Q ends jalv with status 0.
+editor_session() {
+    "$as_user" stdbuf -oL jalv.gtk3 "$@" "$uri" > "$work/jalv-gtk.log" 2>&1 &
+    local gtk_pid=$! plugin_window="" toplevel="" status=0
+    started "$gtk_pid"
+    for _ in $(seq 200); do
+        plugin_window="$(xwininfo -root -tree 2> /dev/null | grep -E " ${editor_size}\+" | head -n 1 || true)"
+        [ -n "$plugin_window" ] && break
+        kill -0 "$gtk_pid" 2> /dev/null || fail "jalv.gtk3 $* ended at start"
+        sleep 0.1
+    done
+    [ -n "$plugin_window" ] || fail "jalv.gtk3 $*: no window of ${editor_size} (windows: $(xwininfo -root -tree | grep -Eo '[0-9]+x[0-9]+\+' | sort -u | tr '\n' ' '))"
+    echo "jalv.gtk3 $*: the plug-in's UI at $(echo "$plugin_window" | sed 's/^ *//')"
 
-toplevel="$(xdotool search --pid "$gtk_pid" --onlyvisible --name 'Delvox' 2> /dev/null | head -n 1 || true)"
-[ -n "$toplevel" ] || fail "no jalv window named Delvox"
-xdotool windowfocus --sync "$toplevel"
-xdotool key --clearmodifiers ctrl+q
-status=0
-for _ in $(seq 100); do kill -0 "$gtk_pid" 2> /dev/null || break; sleep 0.1; done
-kill -0 "$gtk_pid" 2> /dev/null && fail "jalv.gtk3 still running after Ctrl+Q"
-wait "$gtk_pid" || status=$?
-[ "$status" -eq 0 ] || fail "jalv.gtk3 exit status $status"
-echo "jalv.gtk3: quit with status 0"
+    toplevel="$(xdotool search --pid "$gtk_pid" --onlyvisible --name 'Delvox' 2> /dev/null | head -n 1 || true)"
+    [ -n "$toplevel" ] || fail "no jalv window named Delvox"
+    xdotool windowfocus --sync "$toplevel"
+    xdotool key --clearmodifiers ctrl+q
+    for _ in $(seq 100); do kill -0 "$gtk_pid" 2> /dev/null || break; sleep 0.1; done
+    kill -0 "$gtk_pid" 2> /dev/null && fail "jalv.gtk3 $*: still running after Ctrl+Q"
+    wait "$gtk_pid" || status=$?
+    [ "$status" -eq 0 ] || fail "jalv.gtk3 $*: exit status $status"
+    echo "jalv.gtk3 $*: quit with status 0"
+}
+editor_size="286x516"
+editor_session --preset "$preset" --control "PRE_GAIN=11"
+editor_session --control PRE_GAIN=nan --control POST_GAIN=inf --control hi_cut=-inf --control low_cut=nan \
+    --control mix=inf --control link=nan --control enabled=-inf

@@ -13,7 +13,6 @@
 # the drive moves.
 set -euo pipefail
 uihost="$1" bundle_parent="$(cd "$2" && pwd)" uri="$3"
-as_user="$(cd "$(dirname "$0")/../support" && pwd)/as-user.sh"
 source "$(dirname "$0")/lv2_session.sh"
 start_xvfb 1920x1200
 export HOME="$work/home" LV2_PATH="$bundle_parent"

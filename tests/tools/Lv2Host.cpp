@@ -12,7 +12,7 @@
 //       success with the table's values
 //   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE]
 //                  [--set-before-save SYMBOL=VALUE]... [--realtime] [--rate HZ] [--share LETTERS]
-//                  [--output-word DRIVE:DB|none] URI IN.wav OUT.wav
+//                  [--output-word DRIVE:DB|none] [--later SYMBOL=VALUE]... URI IN.wav OUT.wav
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
 //       --preset: a preset, by its label, restored through lilv as hosts do before activation
 //       --load-block: restores this state block through the plug-in's state interface, before activation
@@ -25,6 +25,8 @@
 //       --realtime: every block first moves every input control port (bypass included) and sends
 //           an event on each atom input the plug-in reads (an output set by hand, or none, in turn),
 //           and any heap allocation on this thread inside run() fails the render
+//       --later SYMBOL=VALUE: sets an input control port from the tenth block on, as a host's
+//           automation does ("nan" and "inf" included)
 //       --rate: instantiates at this rate instead of the file's ("nan", "inf" and 0 included)
 //       --share: which audio ports share a buffer, one letter per audio port in port order (inputs,
 //           then outputs): ABCD gives each its own, ABAB runs in place, ABBA crosses, AAAA puts all
@@ -151,7 +153,7 @@ struct Options
     double rate = 0.0; // 0: the file's
     bool rateGiven = false;
     std::string preset, loadBlock, saveBlock, share, outputWord;
-    std::vector<std::pair<std::string, float>> controls, controlsBeforeSave;
+    std::vector<std::pair<std::string, float>> controls, controlsBeforeSave, controlsLater;
     std::string uri, input, output;
 };
 
@@ -215,6 +217,8 @@ Options parseArguments (int argc, char** argv)
             options.saveBlock = value();
         else if (argument == "-p" || argument == "-c")
             options.controls.push_back (parseAssignment (value()));
+        else if (argument == "--later")
+            options.controlsLater.push_back (parseAssignment (value()));
         else if (argument == "--set-before-save")
             options.controlsBeforeSave.push_back (parseAssignment (value()));
         else if (argument.size() > 1 && argument[0] == '-')
@@ -228,7 +232,7 @@ Options parseArguments (int argc, char** argv)
         throw Failure ("usage: delvox_lv2host --list URI\n"
                        "       delvox_lv2host --presets URI\n"
                        "       delvox_lv2host --restore-table URI\n"
-                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--set-before-save SYMBOL=VALUE]... [--realtime] [--rate HZ] [--share LETTERS] [--output-word DRIVE:DB|none] URI IN.wav OUT.wav");
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--set-before-save SYMBOL=VALUE]... [--realtime] [--rate HZ] [--share LETTERS] [--output-word DRIVE:DB|none] [--later SYMBOL=VALUE]... URI IN.wav OUT.wav");
     options.uri = positional[0];
     if (! listing)
     {
@@ -420,6 +424,8 @@ public:
             }
             if (options.realtime)
                 moveControls (position / block);
+            if (position / block == 10)
+                setControls (options.controlsLater);
             runBlock (inputs, outputs, position / block);
             latency = latencyPort >= 0 ? (int) std::lround (ports[(size_t) latencyPort].value) : 0;
         }
