@@ -19,16 +19,7 @@ export LV2_PATH="$bundle_parent" HOME="$work/home" GST_REGISTRY="$work/gst-regis
 unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0
 run() { "$as_user" "$@"; }
 
-failed=0
-compare() {
-    local name="$1" ours="$2" reference="$3" comparison
-    if comparison="$("$wavdiff" "$reference" "$ours")"; then
-        echo "$name: the same samples as delvox-render"
-    else
-        echo "FAIL: $name: $comparison"
-        failed=1
-    fi
-}
+source "$(dirname "$0")/lv2_samples.sh"
 
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1 sine 300 sine 1300 vol 0.5
 sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/mono.wav" synth 1 sine 220 vol 0.4

@@ -19,16 +19,7 @@ sox -n -r 44100 -c 1 -b 32 -e floating-point "$work/mono.wav" synth 1 sine 220 v
 # lv2apply runs the plug-in one frame at a time: a shorter file.
 sox "$work/in.wav" "$work/short.wav" trim 0 0.25
 
-failed=0
-compare() {
-    local name="$1" ours="$2" reference="$3" comparison
-    if comparison="$("$wavdiff" "$reference" "$ours")"; then
-        echo "$name: the same samples as delvox-render"
-    else
-        echo "FAIL: $name: $comparison"
-        failed=1
-    fi
-}
+source "$(dirname "$0")/lv2_samples.sh"
 
 # lv2file PORT:VALUE options | delvox-render options
 cases=(

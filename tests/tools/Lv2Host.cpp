@@ -65,6 +65,7 @@
 // threads (the plug-in's message thread) are not counted.
 #include "tests/support/AllocationHook.h"
 #include "tests/support/HostileStates.h"
+#include "tests/tools/NumberArgument.h"
 
 #include "lv2/OutputByHand.h"
 
@@ -157,14 +158,11 @@ struct Options
     std::string uri, input, output;
 };
 
-// Any number strtof reads, "nan" and "inf" included: a host can send those too.
 float parseNumber (const std::string& text)
 {
-    char* end = nullptr;
-    const auto value = std::strtof (text.c_str(), &end);
-    if (text.empty() || *end != '\0')
-        throw Failure ("not a number: '" + text + "'");
-    return value;
+    if (const auto value = readNumber (text))
+        return *value;
+    throw Failure ("not a number: '" + text + "'");
 }
 
 std::pair<std::string, float> parseAssignment (const std::string& text)
@@ -778,7 +776,8 @@ private:
     void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs, size_t blockIndex)
     {
         const auto bytes = (size_t) options.blockSize * sizeof (float);
-        const auto sharedBuffer = [this] (size_t audioPort) { return shared.at (options.share[audioPort]).data(); };
+        const auto sharedBuffer = [this] (size_t audioPort)
+        { return shared.at (options.share[audioPort]).data(); };
         size_t nextIn = 0, nextOut = 0;
         for (size_t i = 0; i < ports.size(); ++i)
         {

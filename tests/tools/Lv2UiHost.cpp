@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/NumberArgument.h"
+
 namespace
 {
 struct Failure : std::runtime_error
@@ -63,7 +65,7 @@ struct Host
     std::vector<std::vector<float>> audio;
     std::vector<bool> isAudioOutput;
     std::vector<std::vector<uint64_t>> events; // an atom sequence per atom input, refilled each block
-    std::vector<float> recentOutput;            // the first output's last 0.1 s
+    std::vector<float> recentOutput;           // the first output's last 0.1 s
     double phase = 0.0;
 
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
@@ -235,14 +237,11 @@ std::string path (const LilvNode* uri)
     return result;
 }
 
-// Any number strtof reads, "nan" and "inf" included: a host can send those too.
 float parseNumber (const std::string& text)
 {
-    char* end = nullptr;
-    const auto value = std::strtof (text.c_str(), &end);
-    if (text.empty() || *end != '\0')
-        throw Failure ("not a number: '" + text + "'");
-    return value;
+    if (const auto value = readNumber (text))
+        return *value;
+    throw Failure ("not a number: '" + text + "'");
 }
 
 int run (const char* pluginUri, bool runPlugin)
