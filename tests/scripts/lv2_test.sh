@@ -77,11 +77,13 @@ for case in "${cases[@]}"; do
 done
 
 # A value that is not finite in a port never reaches the sound: set before activation, the sound is
-# that of the port's default; set later, that of the last finite value (a bypass too).
+# that of the port's default; set later (from the tenth block), that of the last finite value (a
+# bypass too). Short files from here on: the tests run under emulation too.
+sox "$work/in.wav" "$work/short.wav" trim 0 0.3
 render() { # OUT OPTIONS...
     local out="$1"
     shift
-    host -b 512 "$@" -t "$uri" "$work/in.wav" "$out" 2> "$work/run.log" || { cat "$work/run.log"; exit 1; }
+    host -b 512 "$@" -t "$uri" "$work/short.wav" "$out" 2> "$work/run.log" || { cat "$work/run.log"; exit 1; }
 }
 set_ports=(-p PRE-GAIN=4 -p POST-GAIN=-5 -p hi-cut=9000 -p low-cut=100 -p mix=80 -p link=0)
 render "$work/defaults.wav"
@@ -101,9 +103,9 @@ echo "lv2, NaN, inf and -inf in each of the 7 input control ports: before activa
 
 # Shared buffers, as LV2 allows unless a plug-in declares lv2:inPlaceBroken (letters: in_1 in_2
 # out_1 out_2; one letter, one buffer): the output of separate buffers, sample for sample.
-sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/two.wav" synth 1 sine 300 sine 1300 vol 0.5
+sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/two.wav" synth 0.3 sine 300 sine 1300 vol 0.5
 sox "$work/two.wav" "$work/same.wav" remix 1 1
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/one.wav" synth 1 sine 300 vol 0.5
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/one.wav" synth 0.3 sine 300 vol 0.5
 for block in 512 97; do
     for sharing in "$uri|two.wav|ABAB ABBA ABBD ABCA" "$uri|same.wav|AACD AAAA" "$uri-mono|one.wav|AA"; do
         IFS='|' read -r plugin file modes <<< "$sharing"
