@@ -83,6 +83,7 @@ public:
         *widget = getWindowHandle();
         setVisible (true);
         requestSize();
+        sentState = processor.linkRule.state();
     }
 
     ~Ui() override
@@ -135,8 +136,9 @@ private:
     static float valueOf (const juce::RangedAudioParameter& parameter) { return parameter.convertFrom0to1 (parameter.getValue()); }
 
     // The editor's word on the output, as its own link rule holds it, sent to the plug-in whenever
-    // it changes: the drive and output it was given for, or none. The rule is spent here as the
-    // plug-in's is, when the drive or the link moves (the editor's processor runs no audio).
+    // the rule changes: the drive and output it was given for, or none. The rule is spent here as
+    // the plug-in's is, when the drive or the link moves (the editor's processor runs no audio). A
+    // host's write to "POST-GAIN" leaves the word as it is, in both rules alike.
     void sendOutputWord()
     {
         if (eventTransfer == 0)
@@ -145,18 +147,16 @@ private:
         const bool link = isLinkOn (parameters[5]->getValue());
         auto& rule = processor.linkRule;
         rule.outputDbToApply (drive, output, link);
-        const bool byHand = link && rule.heardOutputDb (drive, output, link) == output && output != linkedPostGainDb (drive);
-        const OutputByHand word { byHand ? drive : 0.0f, byHand ? output : 0.0f };
-        if (byHand == sentByHand && (! byHand || std::memcmp (&word, &sentWord, sizeof word) == 0))
+        if (rule.state() == sentState)
             return;
-        sentByHand = byHand;
-        sentWord = word;
+        sentState = rule.state();
 
+        const bool byHand = link && rule.heardOutputDb (drive, output, link) == output && output != linkedPostGainDb (drive);
         struct
         {
             LV2_Atom atom;
             OutputByHand body;
-        } event { { byHand ? (uint32_t) sizeof (OutputByHand) : 0u, outputByHandType }, word };
+        } event { { byHand ? (uint32_t) sizeof (OutputByHand) : 0u, outputByHandType }, { drive, output } };
         write (controller, outputWordPort, (uint32_t) sizeof (LV2_Atom) + event.atom.size, eventTransfer, &event);
     }
 
@@ -183,8 +183,7 @@ private:
     const LV2UI_Resize* resizeFeature;
     const uint32_t outputWordPort;
     LV2_URID eventTransfer = 0, outputByHandType = 0;
-    bool sentByHand = false;
-    OutputByHand sentWord {};
+    std::uint64_t sentState = 0;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<HostDrivenLoop> loop;

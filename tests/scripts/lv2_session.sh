@@ -38,8 +38,16 @@ start_xvfb() {
 start_jack() {
     export JACK_DEFAULT_SERVER="delvox-lv2-$$-$RANDOM" JACK_NO_START_SERVER=1
     "$as_user" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-    started $!
-    "$as_user" jack_wait -w -t 10 > /dev/null 2>&1 || fail "the JACK server did not start"
+    local jackd_pid=$!
+    started "$jackd_pid"
+    # jack_wait -w gives up at once when the server's socket is not there yet (a busy machine); -c
+    # says whether it runs (and exits 0 either way).
+    for _ in $(seq 100); do
+        [ "$("$as_user" jack_wait -c 2> /dev/null)" = running ] && return 0
+        kill -0 "$jackd_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    fail "the JACK server did not start"
 }
 
 # wait_for PATTERN FILE PID: a line of FILE within 10 s, while PID runs.
