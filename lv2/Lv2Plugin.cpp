@@ -59,6 +59,8 @@ public:
     {
         if (port == editorPort (channels))
             editorEvents = static_cast<const LV2_Atom_Sequence*> (data);
+        else if (port == heardOutputPort (channels))
+            heardOutput = static_cast<float*> (data);
         else if (port < ports.size())
             ports[port] = static_cast<float*> (data);
     }
@@ -127,6 +129,11 @@ public:
 
         if (auto* latency = ports[latencyPort])
             *latency = (float) processor.getLatencySamples();
+        if (heardOutput != nullptr)
+        {
+            const auto valueOf = [this] (size_t i) { return parameters[i]->convertFrom0to1 (parameters[i]->getValue()); };
+            *heardOutput = processor.linkRule.heardOutputDb (valueOf (0), valueOf (1), isLinkOn (parameters[5]->getValue()));
+        }
     }
 
     // The block holds what the host hears next: a port the host has changed since the last run()
@@ -294,6 +301,7 @@ private:
 
     std::array<float*, firstAudioPort + 4> ports {};
     const LV2_Atom_Sequence* editorEvents = nullptr;
+    float* heardOutput = nullptr;
     // The inputs of a block, processed here and then copied to the outputs; sized at activation.
     juce::AudioBuffer<float> scratch;
     std::array<std::atomic<bool>, numParameterPorts> seen {};

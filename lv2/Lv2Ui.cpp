@@ -62,7 +62,11 @@ class Ui : private juce::Component,
 public:
     Ui (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, LV2UI_Widget* widget, void* parent,
         const LV2UI_Resize* resizeIn, const LV2_URID_Map* map, int channels)
-        : write (writeIn), controller (controllerIn), resizeFeature (resizeIn), outputWordPort (editorPort (channels))
+        : write (writeIn),
+          controller (controllerIn),
+          resizeFeature (resizeIn),
+          outputWordPort (editorPort (channels)),
+          heardPort (heardOutputPort (channels))
     {
         if (map != nullptr)
         {
@@ -98,12 +102,19 @@ public:
     // that is not finite is not taken: the knob keeps the last finite value (or the default).
     void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
     {
-        if (port >= numParameterPorts || format != 0 || size != sizeof (float) || buffer == nullptr)
+        if (format != 0 || size != sizeof (float) || buffer == nullptr)
             return;
-        auto* parameter = parameters[port];
         const auto value = *static_cast<const float*> (buffer);
         if (! std::isfinite (value))
             return;
+        if (port == heardPort)
+        {
+            takeHeardOutput (value);
+            return;
+        }
+        if (port >= numParameterPorts)
+            return;
+        auto* parameter = parameters[port];
         const juce::ScopedValueSetter<bool> fromHost (settingFromHost, true);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
@@ -160,6 +171,22 @@ private:
         write (controller, outputWordPort, (uint32_t) sizeof (LV2_Atom) + event.atom.size, eventTransfer, &event);
     }
 
+    // The output the plug-in applies. When it is a level set by hand that this editor does not know
+    // of (one given in an editor opened before), the editor's rule takes it, so that the output
+    // knob shows what is heard. Only taken, never dropped: a word of this editor's own may not
+    // have reached the plug-in yet.
+    void takeHeardOutput (float heard)
+    {
+        const auto drive = valueOf (*parameters[0]), output = valueOf (*parameters[1]);
+        const bool link = isLinkOn (parameters[5]->getValue());
+        auto& rule = processor.linkRule;
+        if (! link || heard != output || output == linkedPostGainDb (drive) || rule.heardOutputDb (drive, output, link) == output)
+            return;
+        auto& outputParameter = *parameters[1];
+        rule.userWroteOutput (drive, output, outputParameter.convertFrom0to1 (outputParameter.convertTo0to1 (linkedPostGainDb (drive))), link);
+        sentState = rule.state();
+    }
+
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     // The zoom menu scales the editor (a transform, which reports neither a move nor a resize):
@@ -181,7 +208,7 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const LV2UI_Resize* resizeFeature;
-    const uint32_t outputWordPort;
+    const uint32_t outputWordPort, heardPort;
     LV2_URID eventTransfer = 0, outputByHandType = 0;
     std::uint64_t sentState = 0;
 

@@ -127,7 +127,15 @@ void editorPort (std::ostream& out, int channels, const std::string& stereoUri)
     out << "\tlv2:port [\n\t\ta lv2:InputPort, atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
         << "\t\tatom:supports <" << delvox::lv2::outputByHandUri (stereoUri) << "> ;\n"
         << "\t\tlv2:index " << delvox::lv2::editorPort (channels) << " ;\n\t\tlv2:symbol \"editor\" ;\n"
-        << "\t\tlv2:name \"Editor\" ;\n\t\tlv2:portProperty lv2:connectionOptional, pprops:notOnGUI\n\t] .\n";
+        << "\t\tlv2:name \"Editor\" ;\n\t\tlv2:portProperty lv2:connectionOptional, pprops:notOnGUI\n\t] ;\n";
+}
+
+// What the output gain is, for the editor (which shows it on its output knob) and the host.
+void heardOutputPort (std::ostream& out, int channels)
+{
+    out << "\tlv2:port [\n\t\ta lv2:OutputPort, lv2:ControlPort ;\n\t\tlv2:index " << delvox::lv2::heardOutputPort (channels) << " ;\n"
+        << "\t\tlv2:symbol \"output_heard\" ;\n\t\tlv2:name \"Output heard\" ;\n\t\tunits:unit units:db ;\n"
+        << "\t\tlv2:minimum -20.0 ;\n\t\tlv2:maximum 0.0\n\t] .\n";
 }
 
 void groups (std::ostream& out, const std::string& uri)
@@ -157,6 +165,7 @@ void plugin (std::ostream& out, const std::string& uri, const std::string& name,
     controlPorts (out);
     audioPorts (out, channels, uri);
     editorPort (out, channels, stereoUri);
+    heardOutputPort (out, channels);
     out << "\n";
     if (channels > 1)
         groups (out, uri);

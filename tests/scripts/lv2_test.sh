@@ -33,6 +33,7 @@ expected_ports=(
     '10 audio out    out_1'
     '11 audio out    out_2'
     '12 atom in      editor'
+    '13 control out  output_heard'
 )
 for port in "${expected_ports[@]}"; do
     sed 's/^ *//' "$work/list.txt" | grep -Fx "$port" > /dev/null \

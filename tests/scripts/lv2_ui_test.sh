@@ -9,8 +9,8 @@
 # still moves the knob. A host's resize to 100000 x 100000 is clamped to the editor at 200 %.
 # 200 % from the editor's zoom menu asks the host for twice the size. The UI closes, the host
 # ends with status 0, and no X request failed. Then the host runs the plug-in too (--run): with
-# the link on, the output knob dragged by hand changes the level by what the knob shows, until
-# the drive moves.
+# the link on, the output knob dragged by hand changes the level by what the knob shows, also
+# shown by the editor opened again, until the drive moves.
 set -euo pipefail
 uihost="$1" bundle_parent="$(cd "$2" && pwd)" uri="$3"
 source "$(dirname "$0")/lv2_session.sh"
@@ -68,6 +68,8 @@ ping() {
     return 1
 }
 shot() { import -window root -crop 286x516+0+0 "$1"; }
+# The output knob's body and pointer, without the ring drawn around it while it has the keyboard.
+output_knob() { import -window root -crop 40x40+223+380 "$1"; }
 sleep 0.5
 shot "$work/before.png"
 writes="$(grep -c '^write' "$work/host.log")"
@@ -151,6 +153,7 @@ drag_at() { # X Y PIXELS (upwards; negative: downwards)
 drag_at "$knob_x" "$knob_y" 60
 law="$(last_run_write 1)"
 linked="$(level)"
+output_knob "$work/law.png"
 # The output knob's centre in the editor at 100 %.
 drag_at 243 402 -40
 by_hand="$(last_run_write 1)"
@@ -159,6 +162,23 @@ heard="$(level)"
 awk -v a="$linked" -v b="$heard" -v l="$law" -v h="$by_hand" 'BEGIN { d = (b - a) - (h - l); exit !(h < l - 1 && d < 0.05 && d > -0.05) }' \
     || fail "link on, output set by hand from $law to $by_hand dB: the level went from $linked to $heard dB"
 echo "lv2 UI with the plug-in: link on, the output knob by hand from $law to $by_hand dB moved the level from $linked to $heard dB"
+
+# The editor closed and opened again shows what is heard, the level set by hand (the plug-in's
+# output_heard port tells it), and the sound stays. The pointer away from the knobs first: a knob
+# under it is drawn lit.
+xdotool mousemove 1000 1000
+sleep 2
+output_knob "$work/by-hand.png"
+changed="$(compare -metric AE "$work/law.png" "$work/by-hand.png" null: 2>&1 || true)"
+[ "$changed" != 0 ] || fail "the output knob looks the same at the law's $law dB and at $by_hand dB set by hand"
+echo "reopen" >&5
+sleep 2
+output_knob "$work/reopened.png"
+changed="$(compare -metric AE "$work/by-hand.png" "$work/reopened.png" null: 2>&1 || true)"
+[ "$changed" = 0 ] || fail "the editor opened again shows another output knob ($changed pixels) than the level set by hand"
+reopened="$(level)"
+awk -v a="$heard" -v b="$reopened" 'BEGIN { exit !(b - a < 0.05 && a - b < 0.05) }' || fail "the editor opened again changed the level from $heard to $reopened dB"
+echo "lv2 UI with the plug-in: opened again, the editor shows the output set by hand, and the level stays at $reopened dB"
 
 drag_at "$knob_x" "$knob_y" 10
 law="$(last_run_write 1)"

@@ -3,14 +3,15 @@
 // (no window manager, no toolkit). The UI reaches the plug-in only through port writes, which this
 // host prints, and hears from it only through port events, which it sends as told on its standard
 // input. With --run, the host also runs the plug-in itself (lilv, 48 kHz, a 1 kHz sine at -20 dBFS
-// in every input, a block of 512 frames each turn of its loop) and hands it what the UI writes:
-// control values and the events of its atom inputs.
+// in every input, a block of 512 frames each turn of its loop), hands it what the UI writes
+// (control values and the events of its atom inputs) and sends the UI its output values.
 //   delvox_lv2uihost [--run] PLUGIN-URI
 //   standard input, one command a line:
 //     port INDEX VALUE   a control port's value from the host ("nan" and "inf" read as such); with
 //                        --run the plug-in's port takes it too
 //     resize W H         the host asks the UI for this size (the UI's resize interface)
 //     level              with --run: prints "level DB", the output's RMS over the last 0.1 s
+//     reopen             closes the UI and opens it again, sending it every control port's value
 //     ping               prints "pong" (the loop, and so the UI's idle call, came round)
 //     quit
 //   standard output:  "window ID" (the parent window), "size W H" for each resize the UI asks,
@@ -63,7 +64,8 @@ struct Host
     LilvInstance* instance = nullptr;
     std::vector<float> controls;
     std::vector<std::vector<float>> audio;
-    std::vector<bool> isAudioOutput;
+    std::vector<bool> isAudioOutput, isControl, isControlOutput;
+    std::vector<float> shownOutputs; // the output control values the UI was last sent
     std::vector<std::vector<uint64_t>> events; // an atom sequence per atom input, refilled each block
     std::vector<float> recentOutput;           // the first output's last 0.1 s
     double phase = 0.0;
@@ -128,6 +130,8 @@ struct Host
         controls.assign (count, 0.0f);
         audio.assign (count, {});
         isAudioOutput.assign (count, false);
+        isControl.assign (count, false);
+        isControlOutput.assign (count, false);
         events.assign (count, {});
         std::vector<float> defaults (count);
         lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
@@ -148,6 +152,8 @@ struct Host
             else if (lilv_port_is_a (plugin, port, controlClass))
             {
                 controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                isControl[i] = true;
+                isControlOutput[i] = output;
                 lilv_instance_connect_port (instance, i, &controls[i]);
             }
             else if (lilv_port_is_a (plugin, port, atomClass) && ! output)
@@ -289,15 +295,26 @@ int run (const char* pluginUri, bool runPlugin)
     const LV2_Feature* features[] = { &parentFeature, &resizeFeature, &mapFeature, nullptr };
 
     auto* suilHost = suil_host_new (Host::write, Host::portIndex, nullptr, nullptr);
-    auto* instance = suil_instance_new (suilHost, &host, LV2_UI__X11UI, pluginUri, lilv_node_as_uri (lilv_ui_get_uri (ui)),
-                                        LV2_UI__X11UI, path (lilv_ui_get_bundle_uri (ui)).c_str(),
-                                        path (lilv_ui_get_binary_uri (ui)).c_str(), features);
-    if (instance == nullptr)
-        throw Failure ("the UI did not instantiate");
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (instance, LV2_UI__idleInterface));
-    if (idle == nullptr)
-        throw Failure ("the UI has no idle interface");
-    const auto* uiResize = static_cast<const LV2UI_Resize*> (suil_instance_extension_data (instance, LV2_UI__resize));
+    SuilInstance* instance = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    const LV2UI_Resize* uiResize = nullptr;
+    const auto openUi = [&]
+    {
+        instance = suil_instance_new (suilHost, &host, LV2_UI__X11UI, pluginUri, lilv_node_as_uri (lilv_ui_get_uri (ui)), LV2_UI__X11UI,
+                                      path (lilv_ui_get_bundle_uri (ui)).c_str(), path (lilv_ui_get_binary_uri (ui)).c_str(), features);
+        if (instance == nullptr)
+            throw Failure ("the UI did not instantiate");
+        idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (instance, LV2_UI__idleInterface));
+        if (idle == nullptr)
+            throw Failure ("the UI has no idle interface");
+        uiResize = static_cast<const LV2UI_Resize*> (suil_instance_extension_data (instance, LV2_UI__resize));
+        // As a host opens a UI: every control port's value, inputs and outputs.
+        for (uint32_t i = 0; i < host.controls.size(); ++i)
+            if (host.isControl[i])
+                suil_instance_port_event (instance, i, sizeof (float), 0, &host.controls[i]);
+        host.shownOutputs = host.controls;
+    };
+    openUi();
 
     std::string pending;
     bool running = true;
@@ -311,7 +328,16 @@ int run (const char* pluginUri, bool runPlugin)
             XNextEvent (host.display, &event);
         }
         if (host.instance != nullptr)
+        {
             host.runBlock();
+            // The plug-in's output values, when they change, as hosts send them to the UI.
+            for (uint32_t i = 0; i < host.controls.size(); ++i)
+                if (host.isControlOutput[i] && host.controls[i] != host.shownOutputs[i])
+                {
+                    host.shownOutputs[i] = host.controls[i];
+                    suil_instance_port_event (instance, i, sizeof (float), 0, &host.controls[i]);
+                }
+        }
 
         pollfd input { STDIN_FILENO, POLLIN, 0 };
         if (poll (&input, 1, 10) <= 0)
@@ -352,6 +378,11 @@ int run (const char* pluginUri, bool runPlugin)
                 if (host.instance == nullptr)
                     throw Failure ("level needs --run");
                 std::printf ("level %.4f\n", host.levelDb());
+            }
+            else if (command == "reopen")
+            {
+                suil_instance_free (instance);
+                openUi();
             }
             else if (command == "ping")
                 std::printf ("pong\n");
