@@ -65,7 +65,7 @@ struct Host
     std::vector<float> controls;
     std::vector<std::vector<float>> audio;
     std::vector<bool> isAudioOutput, isControl, isControlOutput;
-    std::vector<float> shownOutputs; // the output control values the UI was last sent
+    std::vector<float> shownOutputs;           // the output control values the UI was last sent
     std::vector<std::vector<uint64_t>> events; // an atom sequence per atom input, refilled each block
     std::vector<float> recentOutput;           // the first output's last 0.1 s
     double phase = 0.0;
