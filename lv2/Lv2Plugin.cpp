@@ -1,10 +1,13 @@
 // Delvox as an LV2 plug-in with control ports: the processor of every other format behind a port
 // per parameter, the host's bypass and the latency. Stereo and mono variants; state through the
 // state extension as the processor's saved block. Requires no host feature: with urid:map it also
-// reads the block length from the host's options and saves and restores state.
+// reads the block length from the host's options, saves and restores state and hears the editor's
+// word on the output level (lv2/OutputByHand.h).
 #include "core/PluginProcessor.h"
+#include "core/StateBlock.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/MessageLoop.h"
+#include "lv2/OutputByHand.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -15,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace delvox::lv2
@@ -46,13 +50,18 @@ public:
         {
             chunkType = map->map (map->handle, LV2_ATOM__Chunk);
             stateKeyUrid = map->map (map->handle, stateKey (DELVOX_LV2_URI).c_str());
+            outputByHandType = map->map (map->handle, outputByHandUri (DELVOX_LV2_URI).c_str());
             readBlockLength (static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options)));
         }
     }
 
     void connect (uint32_t port, void* data)
     {
-        if (port < ports.size())
+        if (port == editorPort (channels))
+            editorEvents = static_cast<const LV2_Atom_Sequence*> (data);
+        else if (port == heardOutputPort (channels))
+            heardOutput = static_cast<float*> (data);
+        else if (port < ports.size())
             ports[port] = static_cast<float*> (data);
     }
 
@@ -63,46 +72,68 @@ public:
         applyPorts();
         processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
         processor.prepareToPlay (sampleRate, blockLength);
+        scratch.setSize (channels, blockLength);
         firstRun = true;
     }
 
     void deactivate() { processor.releaseResources(); }
 
+    // The inputs are copied before any output is written, a prepared block at a time, so that any
+    // sharing of buffers LV2 allows (an output on its own input or on the other channel's, all four
+    // on one) gives the output of separate buffers.
     void run (uint32_t frames)
     {
-        float* channelData[2] {};
+        if (scratch.getNumSamples() == 0)
+            return;
         for (int c = 0; c < channels; ++c)
-        {
-            const auto* in = ports[firstAudioPort + (uint32_t) c];
-            auto* out = ports[firstAudioPort + (uint32_t) (channels + c)];
-            if (out == nullptr)
+            if (ports[firstAudioPort + (uint32_t) (channels + c)] == nullptr)
                 return;
-            if (in == nullptr)
-                juce::FloatVectorOperations::clear (out, (int) frames);
-            else if (in != out)
-                std::memmove (out, in, frames * sizeof (float));
-            channelData[c] = out;
-        }
 
         // Values that came after activation: an empty block takes them in and a reset, with
         // nothing yet in the signal path, puts the gains and the mix on them at once.
-        if (applyPorts() && firstRun)
+        const bool portsChanged = applyPorts();
+        const bool wordHeard = readEditorEvents();
+        float* scratchData[2] { scratch.getWritePointer (0), scratch.getWritePointer (channels - 1) };
+        if ((portsChanged || wordHeard) && firstRun)
         {
-            juce::AudioBuffer<float> empty (channelData, channels, 0);
+            juce::AudioBuffer<float> empty (scratchData, channels, 0);
             processor.processBlock (empty, midi);
             processor.reset();
         }
         firstRun = false;
 
-        juce::AudioBuffer<float> buffer (channelData, channels, (int) frames);
-        const auto* enabled = ports[enabledPort];
-        if (enabled != nullptr && *enabled < 0.5f)
-            processor.processBlockBypassed (buffer, midi);
-        else
-            processor.processBlock (buffer, midi);
+        if (const auto* enabled = ports[enabledPort]; enabled != nullptr && std::isfinite (*enabled))
+            bypassed = *enabled < 0.5f;
+
+        for (uint32_t done = 0; done < frames;)
+        {
+            const auto count = juce::jmin (frames - done, (uint32_t) scratch.getNumSamples());
+            for (int c = 0; c < channels; ++c)
+            {
+                if (const auto* in = ports[firstAudioPort + (uint32_t) c]; in != nullptr)
+                    std::memcpy (scratchData[c], in + done, count * sizeof (float));
+                else
+                    juce::FloatVectorOperations::clear (scratchData[c], (int) count);
+            }
+
+            juce::AudioBuffer<float> buffer (scratchData, channels, (int) count);
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < channels; ++c)
+                std::memcpy (ports[firstAudioPort + (uint32_t) (channels + c)] + done, scratchData[c], count * sizeof (float));
+            done += count;
+        }
 
         if (auto* latency = ports[latencyPort])
             *latency = (float) processor.getLatencySamples();
+        if (heardOutput != nullptr)
+        {
+            const auto valueOf = [this] (size_t i) { return parameters[i]->convertFrom0to1 (parameters[i]->getValue()); };
+            *heardOutput = processor.linkRule.heardOutputDb (valueOf (0), valueOf (1), isLinkOn (parameters[5]->getValue()));
+        }
     }
 
     // The block holds what the host hears next: a port the host has changed since the last run()
@@ -115,7 +146,7 @@ public:
             return LV2_STATE_ERR_NO_FEATURE;
         for (uint32_t i = 0; i < numParameterPorts; ++i)
             if (ports[i] != nullptr)
-                if (const auto value = *ports[i]; portChanged (i, bitsOf (value)))
+                if (const auto value = *ports[i]; portChanged (i, bitsOf (value)) && std::isfinite (value))
                     setParameter (i, value);
         juce::MemoryBlock block;
         processor.getStateInformation (block);
@@ -123,7 +154,7 @@ public:
     }
 
     // The block sets the parameters; the ports keep what the host holds and count again only
-    // when the host changes them.
+    // when the host changes them. A block the processor refuses changes nothing and is reported.
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
     {
         if (map == nullptr)
@@ -135,7 +166,10 @@ public:
             return LV2_STATE_ERR_NO_PROPERTY;
         if (type != chunkType)
             return LV2_STATE_ERR_BAD_TYPE;
-        processor.setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        const auto length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+        if (StateBlock::read (data, (size_t) length, processor.apvts.state.getType().toString()).xml == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+        processor.setStateInformation (data, length);
         for (uint32_t i = 0; i < numParameterPorts; ++i)
             if (ports[i] != nullptr)
                 markSeen (i, bitsOf (*ports[i]));
@@ -166,8 +200,8 @@ private:
     }
 
     // A port's value reaches the processor as a host's parameter change, when it differs from
-    // the last one seen (bit for bit, so that a NaN is sent once, as any other value). True when
-    // any did.
+    // the last one seen (bit for bit). A value that is not finite never does: the parameter keeps
+    // the last finite value (its default if there was none). True when any value reached it.
     bool applyPorts()
     {
         bool changed = false;
@@ -180,10 +214,56 @@ private:
             if (! portChanged (i, bits))
                 continue;
             markSeen (i, bits);
+            if (! std::isfinite (value))
+                continue;
             setParameter (i, value);
             changed = true;
         }
         return changed;
+    }
+
+    // The editor's word on the output (after this block's port values, so that the drive and the
+    // link it was given for are in): the link's rule hears it as it hears the editor in the other
+    // formats. Values are put on the parameters' grids, as the parameters hold them. True when
+    // there was a word.
+    bool readEditorEvents() noexcept
+    {
+        if (editorEvents == nullptr || outputByHandType == 0 || editorEvents->atom.size < sizeof (LV2_Atom_Sequence_Body))
+            return false;
+        bool heard = false;
+        // The events follow the sequence's body, each padded to 8 bytes.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*> (editorEvents + 1);
+        const auto length = editorEvents->atom.size - (uint32_t) sizeof (LV2_Atom_Sequence_Body);
+        for (uint32_t offset = 0; offset + sizeof (LV2_Atom_Event) <= length;)
+        {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*> (bytes + offset);
+            if (event->body.size > length - offset - sizeof (LV2_Atom_Event))
+                break;
+            offset += (uint32_t) ((sizeof (LV2_Atom_Event) + event->body.size + 7u) & ~7u);
+            if (event->body.type != outputByHandType)
+                continue;
+            if (event->body.size == 0)
+            {
+                processor.linkRule.forget();
+                heard = true;
+                continue;
+            }
+            if (event->body.size != sizeof (OutputByHand))
+                continue;
+            OutputByHand word;
+            std::memcpy (&word, LV2_ATOM_BODY_CONST (&event->body), sizeof word);
+            if (! std::isfinite (word.drive) || ! std::isfinite (word.outputDb))
+                continue;
+            auto& drive = *parameters[0];
+            auto& output = *parameters[1];
+            const auto onGrid = [] (juce::RangedAudioParameter& p, float v) { return p.convertFrom0to1 (p.convertTo0to1 (v)); };
+            const auto driveValue = onGrid (drive, word.drive);
+            processor.linkRule.userWroteOutput (driveValue, onGrid (output, word.outputDb),
+                                                onGrid (output, linkedPostGainDb (driveValue)),
+                                                isLinkOn (parameters[5]->getValue()));
+            heard = true;
+        }
+        return heard;
     }
 
     bool portChanged (uint32_t i, std::uint32_t bits) const noexcept
@@ -206,11 +286,12 @@ private:
     const double sampleRate;
     const int channels;
     const LV2_URID_Map* const map;
-    LV2_URID chunkType = 0, stateKeyUrid = 0;
+    LV2_URID chunkType = 0, stateKeyUrid = 0, outputByHandType = 0;
     // A host that announces no block length may still send any number of frames: the processor
     // takes longer blocks in pieces of this many.
     int blockLength = 4096;
     bool firstRun = false;
+    bool bypassed = false;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<MessageThread> messageThread;
@@ -219,6 +300,10 @@ private:
     juce::MidiBuffer midi;
 
     std::array<float*, firstAudioPort + 4> ports {};
+    const LV2_Atom_Sequence* editorEvents = nullptr;
+    float* heardOutput = nullptr;
+    // The inputs of a block, processed here and then copied to the outputs; sized at activation.
+    juce::AudioBuffer<float> scratch;
     std::array<std::atomic<bool>, numParameterPorts> seen {};
     std::array<std::atomic<std::uint32_t>, numParameterPorts> lastBits {};
 
@@ -234,6 +319,8 @@ private:
 template <int channels>
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return nullptr;
     try
     {
         return new Plugin (rate, channels, features);

@@ -15,6 +15,10 @@
 //   6        "enabled": the host's bypass (lv2:enabled), 1 runs the effect, 0 bypasses it
 //   7        "latency": output, the latency in samples (lv2:reportsLatency)
 //   8 ...    audio inputs, then audio outputs (in_1, in_2, out_1, out_2; mono in_1, out_1)
+//   then     "editor": an optional atom sequence input, by which the editor tells the plug-in of
+//            an output level set by hand (lv2/OutputByHand.h); 12 in stereo, 10 in mono
+//   last     "output_heard": output, the output gain in dB the plug-in applies (the link law's
+//            value or the level set by hand); 13 in stereo, 11 in mono
 namespace delvox::lv2
 {
 inline constexpr uint32_t numParameterPorts = static_cast<uint32_t> (ParameterIds::count);
@@ -22,7 +26,9 @@ inline constexpr uint32_t enabledPort = numParameterPorts;
 inline constexpr uint32_t latencyPort = numParameterPorts + 1;
 inline constexpr uint32_t firstAudioPort = numParameterPorts + 2;
 
-inline uint32_t numPorts (int channels) { return firstAudioPort + 2u * static_cast<uint32_t> (channels); }
+inline uint32_t editorPort (int channels) { return firstAudioPort + 2u * static_cast<uint32_t> (channels); }
+inline uint32_t heardOutputPort (int channels) { return editorPort (channels) + 1u; }
+inline uint32_t numPorts (int channels) { return heardOutputPort (channels) + 1u; }
 
 // A parameter's port symbol: its ID with each hyphen (which a symbol cannot hold) written as an
 // underscore: PRE_GAIN, POST_GAIN, hi_cut, low_cut, mix, link. Saved sessions and presets name

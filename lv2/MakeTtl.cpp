@@ -6,6 +6,7 @@
 //   presets.ttl    the factory presets as port values
 #include "core/FactoryPresets.h"
 #include "lv2/Lv2Ports.h"
+#include "lv2/OutputByHand.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,13 +18,16 @@ namespace
 {
 using delvox::lv2::portSymbol;
 
-const char* const prefixes = "@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+const char* const prefixes = "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .\n"
+                             "@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                              "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
                              "@prefix foaf:   <http://xmlns.com/foaf/0.1/> .\n"
                              "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
                              "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+                             "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                              "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                              "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
+                             "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                              "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
                              "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
                              "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -76,8 +80,11 @@ void controlPorts (std::ostream& out)
             << "\t\tlv2:symbol " << quoted (portSymbol (p)) << " ;\n\t\tlv2:name " << quoted (p.name) << " ;\n"
             << "\t\tlv2:default " << number (p.defaultValue) << " ;\n\t\tlv2:minimum " << number (p.minimum) << " ;\n"
             << "\t\tlv2:maximum " << number (p.maximum);
+        // A switch is an integer with two labelled values, not lv2:toggled: GStreamer makes a
+        // toggled port a boolean property that starts false whatever its lv2:default says.
         if (p.kind == ParameterDefinition::Kind::toggle)
-            out << " ;\n\t\tlv2:portProperty lv2:toggled";
+            out << " ;\n\t\tlv2:portProperty lv2:integer, lv2:enumeration ;\n"
+                << "\t\tlv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0 ] , [ rdfs:label \"On\" ; rdf:value 1 ]";
         else if (p.skew != 1.0f)
             out << " ;\n\t\tlv2:portProperty pprops:logarithmic";
         if (const auto* unit = unitOf (p))
@@ -86,14 +93,18 @@ void controlPorts (std::ostream& out)
     }
     out << "\tlv2:port [\n\t\ta lv2:InputPort, lv2:ControlPort ;\n\t\tlv2:index " << delvox::lv2::enabledPort << " ;\n"
         << "\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n\t\tlv2:designation lv2:enabled ;\n"
-        << "\t\tlv2:portProperty lv2:toggled, lv2:integer ;\n\t\tlv2:default 1 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1\n\t] ;\n";
+        << "\t\tlv2:portProperty lv2:integer ;\n\t\tlv2:default 1 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1\n\t] ;\n";
     out << "\tlv2:port [\n\t\ta lv2:OutputPort, lv2:ControlPort ;\n\t\tlv2:index " << delvox::lv2::latencyPort << " ;\n"
         << "\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n\t\tlv2:designation lv2:latency ;\n"
         << "\t\tlv2:portProperty lv2:reportsLatency, lv2:integer, pprops:notOnGUI ;\n\t\tunits:unit units:frame ;\n"
         << "\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 64\n\t] ;\n";
 }
 
-void audioPorts (std::ostream& out, int channels)
+// The stereo variant's audio ports form a stereo group each way (port groups), which hosts such as
+// GStreamer need to take both channels as one stream; the mono variant's stand alone.
+std::string groupUri (const std::string& uri, const char* direction) { return uri + "#" + direction; }
+
+void audioPorts (std::ostream& out, int channels, const std::string& uri)
 {
     auto index = delvox::lv2::firstAudioPort;
     for (const auto* direction : { "in", "out" })
@@ -101,10 +112,40 @@ void audioPorts (std::ostream& out, int channels)
         {
             const bool input = direction[0] == 'i';
             out << "\tlv2:port [\n\t\ta lv2:" << (input ? "InputPort" : "OutputPort") << ", lv2:AudioPort ;\n"
-                << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"" << direction << "_" << c << "\" ;\n"
-                << "\t\tlv2:name \"" << (input ? "Input" : "Output") << (channels > 1 ? " " + std::to_string (c) : std::string()) << "\"\n\t] ";
-            out << (input || c < channels ? ";\n" : ".\n");
+                << "\t\tlv2:index " << index++ << " ;\n\t\tlv2:symbol \"" << direction << "_" << c << "\" ;\n";
+            if (channels > 1)
+                out << "\t\tpg:group <" << groupUri (uri, direction) << "> ;\n\t\tlv2:designation pg:" << (c == 1 ? "left" : "right")
+                    << " ;\n";
+            out << "\t\tlv2:name \"" << (input ? "Input" : "Output") << (channels > 1 ? " " + std::to_string (c) : std::string())
+                << "\"\n\t] ;\n";
         }
+}
+
+// The editor's port: hosts that run no editor leave it unconnected.
+void editorPort (std::ostream& out, int channels, const std::string& stereoUri)
+{
+    out << "\tlv2:port [\n\t\ta lv2:InputPort, atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
+        << "\t\tatom:supports <" << delvox::lv2::outputByHandUri (stereoUri) << "> ;\n"
+        << "\t\tlv2:index " << delvox::lv2::editorPort (channels) << " ;\n\t\tlv2:symbol \"editor\" ;\n"
+        << "\t\tlv2:name \"Editor\" ;\n\t\tlv2:portProperty lv2:connectionOptional, pprops:notOnGUI\n\t] ;\n";
+}
+
+// What the output gain is, for the editor (which shows it on its output knob) and the host.
+void heardOutputPort (std::ostream& out, int channels)
+{
+    out << "\tlv2:port [\n\t\ta lv2:OutputPort, lv2:ControlPort ;\n\t\tlv2:index " << delvox::lv2::heardOutputPort (channels) << " ;\n"
+        << "\t\tlv2:symbol \"output_heard\" ;\n\t\tlv2:name \"Output heard\" ;\n\t\tunits:unit units:db ;\n"
+        << "\t\tlv2:minimum -20.0 ;\n\t\tlv2:maximum 0.0\n\t] .\n";
+}
+
+void groups (std::ostream& out, const std::string& uri)
+{
+    for (const auto* direction : { "in", "out" })
+    {
+        const bool input = direction[0] == 'i';
+        out << "<" << groupUri (uri, direction) << ">\n\ta pg:StereoGroup, pg:" << (input ? "InputGroup" : "OutputGroup")
+            << " ;\n\tlv2:symbol \"" << direction << "\" ;\n\tlv2:name \"" << (input ? "Input" : "Output") << "\" .\n\n";
+    }
 }
 
 void plugin (std::ostream& out, const std::string& uri, const std::string& name, int channels, const std::string& stereoUri,
@@ -119,9 +160,15 @@ void plugin (std::ostream& out, const std::string& uri, const std::string& name,
         << "\topts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
         << "\tui:ui <" << delvox::lv2::uiUri (stereoUri) << "> ;\n";
+    if (channels > 1)
+        out << "\tpg:mainInput <" << groupUri (uri, "in") << "> ;\n\tpg:mainOutput <" << groupUri (uri, "out") << "> ;\n";
     controlPorts (out);
-    audioPorts (out, channels);
+    audioPorts (out, channels, uri);
+    editorPort (out, channels, stereoUri);
+    heardOutputPort (out, channels);
     out << "\n";
+    if (channels > 1)
+        groups (out, uri);
 }
 
 void write (const std::string& path, const std::string& text)
@@ -153,7 +200,7 @@ void makeBundle (const std::string& folder, const std::string& uri, const std::s
     plugin (data, uri, "Delvox", 2, uri, homePage);
     plugin (data, mono, "Delvox Mono", 1, uri, homePage);
     data << "<" << ui << ">\n\ta ui:X11UI ;\n\tlv2:requiredFeature ui:parent, ui:idleInterface ;\n"
-         << "\tlv2:optionalFeature ui:resize, ui:noUserResize ;\n\tlv2:extensionData ui:idleInterface, ui:resize .\n";
+         << "\tlv2:optionalFeature ui:resize, ui:noUserResize, urid:map ;\n\tlv2:extensionData ui:idleInterface, ui:resize .\n";
 
     presets << prefixes;
     for (const auto& preset : factoryPresets)

@@ -58,15 +58,18 @@ public:
 
     ~HostDrivenLoop() { thread->start(); }
 
+    // At most a bounded number of messages, so that the host's loop gets its thread back even
+    // while messages keep coming.
     void dispatchPending()
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        while (juce::dispatchNextMessageOnSystemQueue (true))
+        for (int i = 0; i < maximumMessagesPerIdle && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
     }
 
 private:
+    static constexpr int maximumMessagesPerIdle = 1000;
     juce::SharedResourcePointer<MessageThread> thread;
 };
 } // namespace delvox::lv2

@@ -37,6 +37,9 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     sox time libsndfile1-dev liblilv-dev lilv-utils lv2file libsuil-dev
     jalv jackd2
+    # GStreamer's lv2 element (in plugins-bad; audiobuffersplit too), its command-line tools, and
+    # ecasound: the LV2 plug-in in the hosts Linux users run it in
+    gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-tools ecasound
     # Audacity's first start with the LV2 plug-in (about 60 MB, 20 s to install)
     audacity
     # Ardour 7, whose headless tools (ardour7-lua, ardour7-export) run the LV2 plug-in in a

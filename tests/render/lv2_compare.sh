@@ -6,8 +6,10 @@
 # activation, where the sound starts at their values as delvox-render's does, without a glide.
 set -euo pipefail
 render="$1" lv2host="$2" wavdiff="$3" bundle_parent="$4" uri="$5"
+as_user="$(cd "$(dirname "$0")/../support" && pwd)/as-user.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+"$as_user" --own "$work"
 export LV2_PATH="$bundle_parent"
 
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/in.wav" synth 1.5 pinknoise vol 0.5
@@ -25,10 +27,10 @@ for setting in "${settings[@]}"; do
     for mode in aligned raw; do
         if [ "$mode" = aligned ]; then lv2_mode=(-t) render_mode=(); else lv2_mode=() render_mode=(--raw); fi
         # shellcheck disable=SC2086 # each setting is a list of options
-        "$lv2host" $setting "${lv2_mode[@]}" "$uri" "$work/in.wav" "$work/lv2.wav" 2> "$work/lv2.log" \
+        "$as_user" "$lv2host" $setting "${lv2_mode[@]}" "$uri" "$work/in.wav" "$work/lv2.wav" 2> "$work/lv2.log" \
             || { cat "$work/lv2.log"; exit 1; }
         # shellcheck disable=SC2086
-        "$render" -q -f $setting "${render_mode[@]}" "$work/in.wav" "$work/render.wav"
+        "$as_user" "$render" -q -f $setting "${render_mode[@]}" "$work/in.wav" "$work/render.wav"
         if ! comparison="$("$wavdiff" "$work/lv2.wav" "$work/render.wav")"; then
             echo "DIFFERENT ($mode) $setting: $comparison"
             failed=1

@@ -31,8 +31,8 @@ presets="$("$render" --list-presets | grep -cv '^ ')"
 expected=(
     "listed: Delvox | $uri | Distortion Plugin | 2 in 2 out | $presets presets"
     "listed: Delvox Mono | $uri-mono | Distortion Plugin | 1 in 1 out | $presets presets"
-    "inserted: Delvox Mono | 10 ports | latency 6"
-    "inserted: Delvox | 12 ports | latency 6"
+    "inserted: Delvox Mono | 12 ports | latency 6"
+    "inserted: Delvox | 14 ports | latency 6"
     "bypassed: enabled = 0, plug-in running"
 )
 for line in "${expected[@]}"; do

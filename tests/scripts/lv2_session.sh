@@ -1,6 +1,9 @@
 # Sourced by the LV2 host tests: a work folder, the processes they start (stopped at the end, also
 # on failure), a virtual display and a JACK server of their own, and fail, which shows the logs.
+# as_user runs a command as an unprivileged user when the suite runs as root (the JACK server runs
+# so, for its clients to reach it).
 work="$(mktemp -d)"
+as_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/as-user.sh"
 started_pids=()
 cleanup() {
     for pid in "${started_pids[@]}"; do
@@ -34,9 +37,17 @@ start_xvfb() {
 # A JACK server of this run's own, found by its name; clients must not start another one.
 start_jack() {
     export JACK_DEFAULT_SERVER="delvox-lv2-$$-$RANDOM" JACK_NO_START_SERVER=1
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-    started $!
-    jack_wait -w -t 10 > /dev/null 2>&1 || fail "the JACK server did not start"
+    "$as_user" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    local jackd_pid=$!
+    started "$jackd_pid"
+    # jack_wait -w gives up at once when the server's socket is not there yet (a busy machine); -c
+    # says whether it runs (and exits 0 either way).
+    for _ in $(seq 100); do
+        [ "$("$as_user" jack_wait -c 2> /dev/null)" = running ] && return 0
+        kill -0 "$jackd_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    fail "the JACK server did not start"
 }
 
 # wait_for PATTERN FILE PID: a line of FILE within 10 s, while PID runs.

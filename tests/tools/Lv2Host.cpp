@@ -5,8 +5,14 @@
 //       "  INDEX control in    SYMBOL  "NAME"  default D  range [MIN, MAX]"
 //   delvox_lv2host --presets URI
 //       the presets a host lists for the plug-in, one per line: "PRESET-URI<TAB>LABEL"
+//   delvox_lv2host --restore-table URI
+//       restores each block of the hostile-state table (tests/support/HostileStates.h) and blocks of
+//       a wrong magic, of 0 to 20 bytes, of length 0 and of 10 MB into a fresh instance: a block the
+//       processor refuses must be reported as a failure and change nothing, one it loads as a
+//       success with the table's values
 //   delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE]
-//                  [--set-before-save SYMBOL=VALUE]... [--realtime] URI IN.wav OUT.wav
+//                  [--set-before-save SYMBOL=VALUE]... [--realtime] [--rate HZ] [--share LETTERS]
+//                  [--output-word DRIVE:DB|none] [--later SYMBOL=VALUE]... URI IN.wav OUT.wav
 //       -b: every run() gets exactly this many frames (the last block is zero-padded)
 //       --preset: a preset, by its label, restored through lilv as hosts do before activation
 //       --load-block: restores this state block through the plug-in's state interface, before activation
@@ -16,8 +22,18 @@
 //       --save-block: after the render, writes the state block the plug-in saves to FILE
 //       --set-before-save SYMBOL=VALUE: after the render, sets an input control port and saves
 //           without another run(), as a host saves a session right after a change
-//       --realtime: every block first moves every input control port (bypass included), and any
-//           heap allocation on this thread inside run() fails the render
+//       --realtime: every block first moves every input control port (bypass included) and sends
+//           an event on each atom input the plug-in reads (an output set by hand, or none, in turn),
+//           and any heap allocation on this thread inside run() fails the render
+//       --later SYMBOL=VALUE: sets an input control port from the tenth block on, as a host's
+//           automation does ("nan" and "inf" included)
+//       --rate: instantiates at this rate instead of the file's ("nan", "inf" and 0 included)
+//       --share: which audio ports share a buffer, one letter per audio port in port order (inputs,
+//           then outputs): ABCD gives each its own, ABAB runs in place, ABBA crosses, AAAA puts all
+//           four on one; an input's letter gets its channel (the last input of a letter wins) and an
+//           output channel is what its letter's buffer holds after run()
+//       --output-word: the editor's word on the output in the first block's event on the
+//           plug-in's "editor" port (lv2/OutputByHand.h): DRIVE:DB, or none
 // The output is 32-bit float at the input's rate and length; "latency N" goes to stderr.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -48,6 +64,10 @@
 // Heap allocations on the thread that calls run(), counted while it is inside run(); other
 // threads (the plug-in's message thread) are not counted.
 #include "tests/support/AllocationHook.h"
+#include "tests/support/HostileStates.h"
+#include "tests/tools/NumberArgument.h"
+
+#include "lv2/OutputByHand.h"
 
 namespace
 {
@@ -124,25 +144,25 @@ struct Port
     std::string symbol, name;
     float value = 0.0f, minimum = NAN, maximum = NAN;
     bool reportsLatency = false;
+    bool takesOutputWord = false; // an atom input that supports the editor's OutputByHand events
 };
 
 struct Options
 {
-    bool list = false, listPresets = false, trimLatency = false, realtime = false;
+    bool list = false, listPresets = false, trimLatency = false, realtime = false, restoreTable = false;
     int blockSize = 512;
-    std::string preset, loadBlock, saveBlock;
-    std::vector<std::pair<std::string, float>> controls, controlsBeforeSave;
+    double rate = 0.0; // 0: the file's
+    bool rateGiven = false;
+    std::string preset, loadBlock, saveBlock, share, outputWord;
+    std::vector<std::pair<std::string, float>> controls, controlsBeforeSave, controlsLater;
     std::string uri, input, output;
 };
 
-// Any number strtof reads, "nan" and "inf" included: a host can send those too.
 float parseNumber (const std::string& text)
 {
-    char* end = nullptr;
-    const auto value = std::strtof (text.c_str(), &end);
-    if (text.empty() || *end != '\0')
-        throw Failure ("not a number: '" + text + "'");
-    return value;
+    if (const auto value = readNumber (text))
+        return *value;
+    throw Failure ("not a number: '" + text + "'");
 }
 
 std::pair<std::string, float> parseAssignment (const std::string& text)
@@ -170,6 +190,17 @@ Options parseArguments (int argc, char** argv)
             options.list = true;
         else if (argument == "--presets")
             options.listPresets = true;
+        else if (argument == "--restore-table")
+            options.restoreTable = true;
+        else if (argument == "--rate")
+        {
+            options.rate = parseNumber (value());
+            options.rateGiven = true;
+        }
+        else if (argument == "--share")
+            options.share = value();
+        else if (argument == "--output-word")
+            options.outputWord = value();
         else if (argument == "--preset")
             options.preset = value();
         else if (argument == "-t")
@@ -184,6 +215,8 @@ Options parseArguments (int argc, char** argv)
             options.saveBlock = value();
         else if (argument == "-p" || argument == "-c")
             options.controls.push_back (parseAssignment (value()));
+        else if (argument == "--later")
+            options.controlsLater.push_back (parseAssignment (value()));
         else if (argument == "--set-before-save")
             options.controlsBeforeSave.push_back (parseAssignment (value()));
         else if (argument.size() > 1 && argument[0] == '-')
@@ -192,11 +225,12 @@ Options parseArguments (int argc, char** argv)
             positional.push_back (argument);
     }
 
-    const bool listing = options.list || options.listPresets;
+    const bool listing = options.list || options.listPresets || options.restoreTable;
     if (positional.size() != (listing ? 1u : 3u) || options.blockSize < 1)
         throw Failure ("usage: delvox_lv2host --list URI\n"
                        "       delvox_lv2host --presets URI\n"
-                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--set-before-save SYMBOL=VALUE]... [--realtime] URI IN.wav OUT.wav");
+                       "       delvox_lv2host --restore-table URI\n"
+                       "       delvox_lv2host [-b FRAMES] [--preset LABEL] [--load-block FILE] [-p SYMBOL=VALUE]... [-t] [--save-block FILE] [--set-before-save SYMBOL=VALUE]... [--realtime] [--rate HZ] [--share LETTERS] [--output-word DRIVE:DB|none] [--later SYMBOL=VALUE]... URI IN.wav OUT.wav");
     options.uri = positional[0];
     if (! listing)
     {
@@ -270,12 +304,18 @@ public:
 
     ~Host()
     {
+        freeInstance();
+        lilv_world_free (world);
+    }
+
+    void freeInstance()
+    {
         if (instance != nullptr)
         {
             lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
+            instance = nullptr;
         }
-        lilv_world_free (world);
     }
 
     Host (const Host&) = delete;
@@ -296,6 +336,52 @@ public:
         }
     }
 
+    // The state interface's answer for each block of the table, each in a fresh instance.
+    int restoreTable()
+    {
+        using namespace delvox::test::state;
+        const std::array<float, 6> defaults { 0.0f, 0.0f, 20000.0f, 20.0f, 100.0f, 1.0f };
+        const std::array<float, 6> mix35 { 0.0f, 0.0f, 20000.0f, 20.0f, 35.0f, 1.0f };
+        const auto valid = block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="35"/>)"));
+        const std::string refused = "refused";
+        auto cases = hostileStates();
+        cases.push_back ({ "a valid block", valid, "", mix35 });
+        cases.push_back ({ "a wrong magic number", withMagic (valid, 0x12345678u), refused.c_str(), defaults });
+        cases.push_back ({ "a length of 0", withLength (valid, 0), refused.c_str(), defaults });
+        cases.push_back ({ "a 10 MB chunk", block (xmlDocument ("PARAMETERS", R"(<PARAM id="mix" value="35" note=")" + repeated ("a", 10u << 20) + R"("/>)")),
+                           refused.c_str(), defaults });
+        std::vector<std::string> names;
+        for (size_t bytes = 0; bytes <= 20; ++bytes)
+            names.push_back (std::to_string (bytes) + " bytes");
+        for (size_t bytes = 0; bytes <= 20; ++bytes)
+            cases.push_back ({ names[bytes].c_str(), valid.substr (0, bytes), refused.c_str(), defaults });
+
+        int failures = 0;
+        for (const auto& state : cases)
+        {
+            freeInstance();
+            instantiate (48000.0);
+            const auto before = saveBytes();
+            const auto status = restoreBytes ({ state.data.begin(), state.data.end() });
+            const auto after = saveBytes();
+            const bool shouldLoad = std::string (state.problem).empty();
+            std::string verdict;
+            if (shouldLoad && status != LV2_STATE_SUCCESS)
+                verdict = "reported failure (status " + std::to_string ((int) status) + ") for a block that loads";
+            else if (! shouldLoad && status == LV2_STATE_SUCCESS)
+                verdict = "reported success for a block it refuses";
+            else if (! shouldLoad && after != before)
+                verdict = "a refused block changed the state";
+            else if (const auto values = savedValues (after); values != state.expected)
+                verdict = "values after it are not the table's";
+            std::printf ("%s %s: %s\n", verdict.empty() ? "ok  " : "FAIL", state.name,
+                         verdict.empty() ? (shouldLoad ? "success, loaded" : ("failure (status " + std::to_string ((int) status) + "), nothing changed").c_str()) : verdict.c_str());
+            failures += verdict.empty() ? 0 : 1;
+        }
+        std::printf ("%zu blocks, %d wrong answers\n", cases.size(), failures);
+        return failures == 0 ? 0 : 1;
+    }
+
     void listPresets() const
     {
         for (const auto& [uri, label] : findPresets())
@@ -305,12 +391,13 @@ public:
     int render()
     {
         auto input = readWav (options.input, (size_t) options.blockSize);
-        instantiate (input.sampleRate);
+        instantiate (options.rateGiven ? options.rate : input.sampleRate);
 
         const auto numIn = countPorts (Port::Kind::audioIn), numOut = countPorts (Port::Kind::audioOut);
         if (input.channels.size() != numIn)
             throw Failure ("the plug-in has " + std::to_string (numIn) + " audio inputs, the file "
                            + std::to_string (input.channels.size()) + " channels");
+        prepareSharing (numIn + numOut);
 
         Audio output;
         output.sampleRate = input.sampleRate;
@@ -335,7 +422,9 @@ public:
             }
             if (options.realtime)
                 moveControls (position / block);
-            runBlock (inputs, outputs);
+            if (position / block == 10)
+                setControls (options.controlsLater);
+            runBlock (inputs, outputs, position / block);
             latency = latencyPort >= 0 ? (int) std::lround (ports[(size_t) latencyPort].value) : 0;
         }
 
@@ -461,6 +550,21 @@ private:
             if (! isInput && ! isOutput)
                 port.kind = Port::Kind::other;
 
+            if (port.kind == Port::Kind::atomIn)
+            {
+                const Node supports (world, LV2_ATOM__supports);
+                auto* types = lilv_port_get_value (plugin, lilvPort, supports);
+                LILV_FOREACH (nodes, it, types)
+                {
+                    const std::string type = lilv_node_as_uri (lilv_nodes_get (types, it));
+                    if (type.size() > outputWordSuffix.size() && type.compare (type.size() - outputWordSuffix.size(), outputWordSuffix.size(), outputWordSuffix) == 0)
+                    {
+                        port.takesOutputWord = true;
+                        outputWordType = urids.map (type.c_str());
+                    }
+                }
+                lilv_nodes_free (types);
+            }
             port.minimum = minimums[i];
             port.maximum = maximums[i];
             port.value = port.kind == Port::Kind::controlIn && ! std::isnan (defaults[i]) ? defaults[i] : 0.0f;
@@ -504,7 +608,7 @@ private:
 
         instance = lilv_plugin_instantiate (plugin, sampleRate, features);
         if (instance == nullptr)
-            throw Failure ("the plug-in did not instantiate");
+            throw Failure ("the plug-in did not instantiate at a rate of " + std::to_string (sampleRate) + " Hz");
 
         atomBuffers.resize (ports.size());
         for (size_t i = 0; i < ports.size(); ++i)
@@ -544,14 +648,38 @@ private:
         }
     }
 
-    // An empty event sequence.
-    void writeInputEvents (std::vector<uint64_t>& buffer)
+    // A port's event sequence for a block: empty, or with the editor's word on the output on the
+    // port that takes it (--output-word in the first block; with --realtime a word and none in turn).
+    void writeInputEvents (std::vector<uint64_t>& buffer, const Port& port, size_t blockIndex)
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &map);
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (buffer.data()), buffer.size() * sizeof (uint64_t));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (port.takesOutputWord)
+        {
+            std::string word;
+            if (blockIndex == 0 && ! options.outputWord.empty())
+                word = options.outputWord;
+            else if (options.realtime && blockIndex % 3 != 2)
+                word = blockIndex % 3 == 0 ? std::to_string (ports[0].value) + ":-7.5" : "none";
+            if (! word.empty())
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                if (word == "none")
+                    lv2_atom_forge_atom (&forge, 0, outputWordType);
+                else
+                {
+                    const auto colon = word.find (':');
+                    if (colon == std::string::npos)
+                        throw Failure ("expected --output-word DRIVE:DB or none, got '" + word + "'");
+                    const delvox::lv2::OutputByHand body { parseNumber (word.substr (0, colon)), parseNumber (word.substr (colon + 1)) };
+                    lv2_atom_forge_atom (&forge, sizeof body, outputWordType);
+                    lv2_atom_forge_write (&forge, &body, sizeof body);
+                }
+            }
+        }
         lv2_atom_forge_pop (&forge, &sequence);
     }
 
@@ -573,9 +701,16 @@ private:
     void loadBlock (const std::string& path)
     {
         std::ifstream file (path, std::ios::binary);
-        StoredProperty block { 0, urids.map (LV2_ATOM__Chunk), { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() } };
+        std::vector<char> bytes { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
         if (! file.good() && ! file.eof())
             throw Failure ("cannot read " + path);
+        if (const auto status = restoreBytes (std::move (bytes)); status != LV2_STATE_SUCCESS)
+            throw Failure ("the plug-in did not restore the block (status " + std::to_string ((int) status) + ")");
+    }
+
+    LV2_State_Status restoreBytes (std::vector<char> bytes)
+    {
+        StoredProperty block { 0, urids.map (LV2_ATOM__Chunk), std::move (bytes) };
         const auto retrieve = [] (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
         {
             const auto& stored = *static_cast<const StoredProperty*> (handle);
@@ -584,11 +719,34 @@ private:
             *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
             return stored.value.data();
         };
-        if (const auto status = stateInterface().restore (lilv_instance_get_handle (instance), retrieve, &block, 0, nullptr); status != LV2_STATE_SUCCESS)
-            throw Failure ("the plug-in did not restore the block (status " + std::to_string ((int) status) + ")");
+        return stateInterface().restore (lilv_instance_get_handle (instance), retrieve, &block, 0, nullptr);
     }
 
     void saveBlock (const std::string& path)
+    {
+        const auto bytes = saveBytes();
+        std::ofstream file (path, std::ios::binary);
+        file.write (bytes.data(), (std::streamsize) bytes.size());
+        if (! file.good())
+            throw Failure ("cannot write " + path);
+    }
+
+    // The six values of a saved block, in port order, read from its text.
+    static std::array<float, 6> savedValues (const std::vector<char>& bytes)
+    {
+        const std::string text (bytes.begin(), bytes.end());
+        std::array<float, 6> values {};
+        const char* const ids[] = { "PRE-GAIN", "POST-GAIN", "hi-cut", "low-cut", "mix", "link" };
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const auto key = std::string ("id=\"") + ids[i] + "\" value=\"";
+            const auto at = text.find (key);
+            values[i] = at == std::string::npos ? NAN : std::strtof (text.c_str() + at + key.size(), nullptr);
+        }
+        return values;
+    }
+
+    std::vector<char> saveBytes()
     {
         std::vector<StoredProperty> stored;
         const auto store = [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t) -> LV2_State_Status
@@ -601,27 +759,46 @@ private:
             throw Failure ("the plug-in did not save its state (status " + std::to_string ((int) status) + ")");
         if (stored.size() != 1 || stored[0].type != urids.map (LV2_ATOM__Chunk))
             throw Failure ("the plug-in saved " + std::to_string (stored.size()) + " properties, not one chunk");
-        std::ofstream file (path, std::ios::binary);
-        file.write (stored[0].value.data(), (std::streamsize) stored[0].value.size());
-        if (! file.good())
-            throw Failure ("cannot write " + path);
+        return stored[0].value;
     }
 
-    void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs)
+    // The buffers the audio ports share (--share): one per letter, a block long.
+    void prepareSharing (size_t audioPorts)
     {
+        if (options.share.empty())
+            return;
+        if (options.share.size() != audioPorts)
+            throw Failure ("--share needs one letter for each of the " + std::to_string (audioPorts) + " audio ports");
+        for (const auto letter : options.share)
+            shared[letter].assign ((size_t) options.blockSize, 0.0f);
+    }
+
+    void runBlock (const std::vector<float*>& inputs, const std::vector<float*>& outputs, size_t blockIndex)
+    {
+        const auto bytes = (size_t) options.blockSize * sizeof (float);
+        const auto sharedBuffer = [this] (size_t audioPort)
+        { return shared.at (options.share[audioPort]).data(); };
         size_t nextIn = 0, nextOut = 0;
         for (size_t i = 0; i < ports.size(); ++i)
         {
             switch (ports[i].kind)
             {
                 case Port::Kind::audioIn:
-                    lilv_instance_connect_port (instance, (uint32_t) i, inputs[nextIn++]);
+                    if (options.share.empty())
+                        lilv_instance_connect_port (instance, (uint32_t) i, inputs[nextIn]);
+                    else
+                    {
+                        std::memcpy (sharedBuffer (nextIn), inputs[nextIn], bytes);
+                        lilv_instance_connect_port (instance, (uint32_t) i, sharedBuffer (nextIn));
+                    }
+                    ++nextIn;
                     break;
                 case Port::Kind::audioOut:
-                    lilv_instance_connect_port (instance, (uint32_t) i, outputs[nextOut++]);
+                    lilv_instance_connect_port (instance, (uint32_t) i, options.share.empty() ? outputs[nextOut] : sharedBuffer (inputs.size() + nextOut));
+                    ++nextOut;
                     break;
                 case Port::Kind::atomIn:
-                    writeInputEvents (atomBuffers[i]);
+                    writeInputEvents (atomBuffers[i], ports[i], blockIndex);
                     break;
                 case Port::Kind::atomOut:
                 {
@@ -639,6 +816,9 @@ private:
         countingAllocations = options.realtime;
         lilv_instance_run (instance, (uint32_t) options.blockSize);
         countingAllocations = false;
+        if (! options.share.empty())
+            for (size_t c = 0; c < outputs.size(); ++c)
+                std::memcpy (outputs[c], sharedBuffer (inputs.size() + c), bytes);
         allocationsInRun += countedAllocations;
         countedAllocations = 0;
     }
@@ -652,6 +832,9 @@ private:
     int latencyPort = -1;
     std::string unreadPresetValue;
     long allocationsInRun = 0;
+    std::map<char, std::vector<float>> shared;
+    const std::string outputWordSuffix = "#OutputByHand";
+    LV2_URID outputWordType = 0;
 
     UridMap urids;
     LV2_URID_Map map { &urids, UridMap::mapCallback };
@@ -680,6 +863,8 @@ int main (int argc, char** argv)
             host.listPresets();
             return 0;
         }
+        if (options.restoreTable)
+            return host.restoreTable();
         return host.render();
     }
     catch (const Failure& failure)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The editor's word on the output level, which it sends the plug-in through the plug-in's optional
+// "editor" port (an atom sequence): with the link on, an output the user set by hand in the editor
+// is heard until the drive or the link moves, as in the other formats. One event type, whose body is
+// either this record (the user's word: the drive it was given for and the output level) or empty
+// (no word: the link's law is heard). Plain C++: the tests' hosts, which have no JUCE, read it too.
+namespace delvox::lv2
+{
+struct OutputByHand
+{
+    float drive;    // "PRE-GAIN" when the user set the output
+    float outputDb; // the "POST-GAIN" value the user set
+};
+
+// The event's atom type, from the stereo plug-in's URI (the same for both variants).
+inline std::string outputByHandUri (const std::string& stereoUri) { return stereoUri + "#OutputByHand"; }
+} // namespace delvox::lv2
