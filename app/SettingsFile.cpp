@@ -177,10 +177,8 @@ juce::String readBinary (const juce::MemoryBlock& bytes, size_t offset,
 
 juce::String readCompressed (const juce::MemoryBlock& bytes, std::vector<std::pair<juce::String, juce::String>>& values)
 {
-    if (bytes.getSize() > maximumBytes)
-        return "it is larger than a settings file can be (" + sizeText + ")";
-
-    juce::MemoryInputStream compressed (juce::addBytesToPointer (bytes.getData(), 4), bytes.getSize() - 4, false);
+    juce::MemoryInputStream compressed (juce::addBytesToPointer (bytes.getData(), 4),
+                                        juce::jmin (bytes.getSize(), maximumBytes) - 4, false);
     juce::GZIPDecompressorInputStream inflating (compressed);
     juce::MemoryBlock expanded;
     juce::MemoryOutputStream out (expanded, false);
@@ -188,6 +186,8 @@ juce::String readCompressed (const juce::MemoryBlock& bytes, std::vector<std::pa
     out.flush();
 
     const auto problem = readBinary (expanded, 0, values);
+    if (bytes.getSize() > maximumBytes)
+        return "it is larger than a settings file can be (" + sizeText + ")";
     if (expanded.getSize() > maximumBytes)
         return "its compressed form expands to more than a settings file can hold (" + sizeText + ")";
     return problem;
