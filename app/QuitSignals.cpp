@@ -37,7 +37,7 @@ void handleWith (void (*handler) (int))
 #if JUCE_WINDOWS
         std::signal (signal, handler);
 #else
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = handler;
         sigemptyset (&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -2,7 +2,6 @@
 
 #include "core/StateBlock.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -23,6 +22,14 @@ constexpr char compressedMark[] = { 'C', 'P', 'R', 'P' };
 const char* const applicationKeys[] = { "audioSetup", "filterState", "shouldMuteInput", "lastStateFile", "windowX", "windowY" };
 
 const juce::String sizeText = juce::String ((int) (maximumBytes / 1024 / 1024)) + " MiB";
+
+bool isApplicationKey (const juce::String& key)
+{
+    for (const auto* known : applicationKeys)
+        if (key == known)
+            return true;
+    return false;
+}
 
 bool startsWith (const juce::MemoryBlock& bytes, const char (&mark)[4])
 {
@@ -224,8 +231,6 @@ juce::String selectValues (std::vector<std::pair<juce::String, juce::String>>& v
         for (const auto* key : applicationKeys)
             if (const auto found = indices.find (key); found != indices.end())
                 kept.push_back (distinct[found->second]);
-        const auto isApplicationKey = [] (const juce::String& key)
-        { return std::any_of (std::begin (applicationKeys), std::end (applicationKeys), [&] (const char* k) { return key == k; }); };
         for (auto& pair : distinct)
             if ((int) kept.size() < maximumValues && ! isApplicationKey (pair.first))
                 kept.push_back (std::move (pair));
@@ -241,7 +246,7 @@ bool isRegularFile (const juce::File& file)
 #if JUCE_WINDOWS
     return file.existsAsFile();
 #else
-    struct stat info {};
+    struct stat info = {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 #endif
 }
@@ -253,7 +258,7 @@ bool isReadOnly (const juce::File& file)
     if (! file.hasWriteAccess() || ! file.getParentDirectory().hasWriteAccess())
         return true;
 #if ! JUCE_WINDOWS
-    struct stat info {};
+    struct stat info = {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
 #endif

@@ -224,7 +224,9 @@ private:
     // a device's notice until the user dismisses the bar.
     juce::String withSettingsNotice (const juce::String& sentence) const
     {
-        return settingsNotice.isEmpty() ? sentence : sentence.isEmpty() ? settingsNotice : settingsNotice + " " + sentence;
+        if (settingsNotice.isEmpty() || sentence.isEmpty())
+            return settingsNotice + sentence;
+        return settingsNotice + " " + sentence;
     }
 
     void tell (const juce::String& sentence)
