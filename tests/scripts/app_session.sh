@@ -46,6 +46,17 @@ mkdir -p "$HOME"
 settings="$HOME/.config/Delvox.settings"
 
 
+# use_window_report: the application writes what its windows show to $report (its component
+# trees, DELVOX_WINDOW_REPORT); shows PATTERN waits up to 5 s for a line that matches (grep -E).
+use_window_report() {
+    report="$work/report"
+    export DELVOX_WINDOW_REPORT="$report"
+}
+shows() {
+    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
+    return 1
+}
+
 # Starts the application (as the unprivileged user, which is handed what the test wrote in $work),
 # checks its window and that it keeps running; leaves app_pid and the window geometry
 # (X Y WIDTH HEIGHT).

@@ -9,14 +9,8 @@
 set -euo pipefail
 app="$1" settings_tool="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
-report="$work/report"
-export DELVOX_WINDOW_REPORT="$report"
+use_window_report
 
-# shows PATTERN: waits up to 5 s for a report line that matches (grep -E).
-shows() {
-    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
-    return 1
-}
 value_of() { "$settings_tool" print "$settings" | sed -n "s/^$1=//p"; }
 # Tab to the drive dial and two steps up: 0.2 more than it was.
 turn_drive_up() {

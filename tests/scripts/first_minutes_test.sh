@@ -9,20 +9,14 @@
 # started as delvox through PATH (an installed copy, a link to the build tree), "Load a saved
 # state..." still lists the factory presets and --help names the program delvox; Tab and the
 # arrow keys move a knob, and the saved state shows it; at 125 % and 200 % the title bar, Options,
-# the mute bar, the notice bar and the panel scale together; a saved position where the window fits is kept. SCREENSHOT=path keeps
-# a picture of the window at 125 % with the focus ring on the drive dial.
+# the mute bar, the notice bar and the panel scale together; a saved position where the window
+# fits is kept. SCREENSHOT=path keeps a picture of the window at 125 % with the focus ring on the
+# drive dial.
 set -euo pipefail
 app="$1" settings_tool="$2" presets="$3" render="$4"
 SCREEN_SIZE=1920x1200
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
-report="$work/report"
-export DELVOX_WINDOW_REPORT="$report"
-
-# shows PATTERN: waits up to 5 s for a report line that matches (grep -E).
-shows() {
-    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
-    return 1
-}
+use_window_report
 # line PATTERN: the first report line that matches; its first four fields are x y width height.
 line() { grep -E -- "$1" "$report" | head -1; }
 field() { line "$1" | awk -v n="$2" '{ print $n }'; }
