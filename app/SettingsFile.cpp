@@ -6,7 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <sys/stat.h>
 #endif
 
@@ -251,18 +253,18 @@ bool isRegularFile (const juce::File& file)
 #endif
 }
 
-// A file the user made read-only (root may write it all the same), or in a folder where no file
-// can be replaced.
+// A file the user made read-only (root may write it all the same), or, outside Windows, in a
+// folder where no file can be replaced.
 bool isReadOnly (const juce::File& file)
 {
-    if (! file.hasWriteAccess() || ! file.getParentDirectory().hasWriteAccess())
-        return true;
-#if ! JUCE_WINDOWS
+#if JUCE_WINDOWS
+    const auto attributes = GetFileAttributesW (file.getFullPathName().toWideCharPointer());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
     struct stat info = {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
+    return ! file.hasWriteAccess() || ! file.getParentDirectory().hasWriteAccess()
+        || (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
 #endif
-    return false;
 }
 
 // NAME.damaged, or NAME.damaged-2 and so on where an earlier one is kept.
