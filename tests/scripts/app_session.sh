@@ -38,6 +38,8 @@ start_display() {
     fail "the virtual display $DISPLAY does not answer: $(cat "$work/xvfb.log")"
 }
 start_display "${SCREEN_SIZE:-}"
+# The display started here asks for no cookie (xvfb-run's, if the suite runs in one, is not its).
+unset XAUTHORITY
 export HOME="$work/home"
 # No JACK server answers to this name unless the test starts one, whatever runs on the machine.
 export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"

@@ -38,7 +38,9 @@ done
 if [ -n "${XAUTHORITY:-}" ] && [ -r "$XAUTHORITY" ] &&
     ! setpriv --reuid="$user" --regid="$user" --clear-groups test -r "$XAUTHORITY" 2> /dev/null; then
     cookie="${TMPDIR:-/tmp}/delvox-test-xauth.$(id -u "$user").$(basename "$(dirname "$XAUTHORITY")")"
-    install -m 600 -o "$user" -g "$user" "$XAUTHORITY" "$cookie"
+    # Made under a name of its own, then renamed: tests running at once copy the same cookie.
+    install -m 600 -o "$user" -g "$user" "$XAUTHORITY" "$cookie.$$"
+    mv -f "$cookie.$$" "$cookie"
     export XAUTHORITY="$cookie"
 fi
 
