@@ -98,8 +98,9 @@ read -r bx by bw bh _ < <(line 'button "Open"')
 xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
 for _ in $(seq 50); do grep -q '^window "Load a saved state"' "$report" || break; sleep 0.1; done
 grep -q '^window "State not loaded"' "$report" && fail "the preset was refused: $(line '^window "State not loaded"')"
-shows '^window "Delvox - Gentle Colour"' || fail "the title does not name the preset: $(grep '^window' "$report")"
-echo "  the title: $(line '^window "Delvox' | sed 's/^window \("[^"]*"\).*/\1/')"
+# "Delvox - Gentle Colour" where the title bar has room for it, else the name alone.
+shows '^window "(Delvox - )?Gentle Colour"' || fail "the title does not name the preset: $(grep '^window' "$report")"
+echo "  the title: $(line '^window "(Delvox - )?Gentle' | sed 's/^window \("[^"]*"\).*/\1/')"
 # Tab to the drive dial, a step up and back: the title no longer names the preset, and the values
 # are still its. The keys go to the window under the pointer.
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20))
