@@ -267,6 +267,22 @@ bool isReadOnly (const juce::File& file)
 #endif
 }
 
+// A path as short as the bar under the title can show: under the home folder (Linux, macOS) or
+// the application data folder (Windows) as ~/... or %APPDATA%\...
+juce::String shownPath (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const juce::String prefix = "%APPDATA%";
+#else
+    const auto base = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const juce::String prefix = "~";
+#endif
+    if (file.isAChildOf (base))
+        return prefix + juce::File::getSeparatorString() + file.getRelativePathFrom (base);
+    return file.getFullPathName();
+}
+
 // NAME.damaged, or NAME.damaged-2 and so on where an earlier one is kept.
 juce::File placeAside (const juce::File& file)
 {
@@ -295,7 +311,7 @@ Reading read (const juce::MemoryBlock& bytes)
 Opening open (const juce::PropertiesFile::Options& options)
 {
     const auto file = options.getDefaultFile();
-    const auto path = file.getFullPathName();
+    const auto path = shownPath (file);
     auto unwritten = options;
     unwritten.doNotSave = true;
 
@@ -348,7 +364,8 @@ Opening open (const juce::PropertiesFile::Options& options)
     {
         opening.settings = std::make_unique<juce::PropertiesFile> (file, options);
         opening.notice = "Delvox could not read all of its settings file (" + reading.problem + "): it is kept as "
-                       + aside.getFullPathName() + ", and the values that could be read are used.";
+                       + aside.getFileName() + " in " + shownPath (aside.getParentDirectory())
+                       + ", and the values that could be read are used.";
     }
     else
     {

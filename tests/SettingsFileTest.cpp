@@ -156,7 +156,7 @@ TEST_F (SettingsFileOpening, MovesADamagedFileAsideNeverOverAnEarlierOne)
         ASSERT_TRUE (file().replaceWithData (truncated.data(), truncated.size()));
         auto opening = SettingsFile::open (options);
         ASSERT_NE (opening.settings, nullptr);
-        EXPECT_TRUE (opening.notice.contains ("kept as " + folder.getChildFile (aside).getFullPathName())) << opening.notice;
+        EXPECT_TRUE (opening.notice.contains ("kept as " + juce::String (aside) + " in ")) << opening.notice;
         EXPECT_EQ (opening.settings->getValue ("windowX"), "40");
         EXPECT_TRUE (opening.settings->save());
         EXPECT_EQ (folder.getChildFile (aside).loadFileAsString(), juce::String (truncated));

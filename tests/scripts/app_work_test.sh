@@ -92,7 +92,7 @@ for entry in "${cases[@]}"; do
     start_app
     shows "notice \".*could not read all of its settings file \\(.*$told" || fail "the bar says: $(grep notice "$report" || true)"
     elapsed="$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s - 2 }')"
-    grep -q "kept as $HOME/.config/$aside," "$report" || fail "the bar names no $aside: $(grep notice "$report")"
+    grep -qF "kept as $aside in ~/.config," "$report" || fail "the bar names no $aside: $(grep notice "$report")"
     cmp -s "$work/damaged-copy" "$HOME/.config/$aside" || fail "$aside is not the file as it was"
     close_app
     peak="$(tail -1 "$work/peak-kb")"
