@@ -132,7 +132,12 @@ void ApplicationWindow::buttonClicked (juce::Button*)
         else if (result == saveState)
             window->askUserToSaveState();
         else
-            window->handleMenuResult (result); });
+        {
+            // A reset makes a new processor.
+            if (result == resetState)
+                window->stateFileTitle.forget();
+            window->handleMenuResult (result);
+        } });
 }
 
 void ApplicationWindow::askUserToLoadState()
@@ -165,6 +170,7 @@ bool ApplicationWindow::loadStateFile (const juce::File& file)
     if (state.problem.isEmpty())
     {
         processor->setStateInformation (state.block.getData(), (int) state.block.getSize());
+        stateFileTitle.loaded (file, *processor);
         return true;
     }
 

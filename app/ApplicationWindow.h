@@ -6,6 +6,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "app/NoticeBar.h"
+#include "app/StateFileTitle.h"
 
 namespace delvox
 {
@@ -58,7 +59,9 @@ public:
     */
     void askUserToLoadState();
 
-    /** Loads a state file, or tells the user why it cannot be; true when loaded. */
+    /** Loads a state file, or tells the user why it cannot be; true when loaded. The title names
+        a loaded file until a value changes.
+    */
     bool loadStateFile (const juce::File& file);
 
     /** "Save current state...": the file is replaced in one step, so a full disk or a failure
@@ -91,5 +94,6 @@ private:
     bool noticeAdded = false;
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::Component* zoomedEditor = nullptr;
+    StateFileTitle stateFileTitle { *this };
 };
 } // namespace delvox

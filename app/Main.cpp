@@ -1,6 +1,8 @@
 // The application's entry point: JUCE's standalone client, started only where it can open its
 // window. Without a display JUCE's X11 code would crash instead of reporting it. --help and
 // --version answer before that, so they work without a display too.
+#include "app/ProgramFile.h"
+
 #include <juce_events/juce_events.h>
 
 #include <iostream>
@@ -53,7 +55,13 @@ juce::String findDisplayProblem()
 
 void printUsage()
 {
-    std::cout << "Usage: " << JucePlugin_Name << " [--help | --version]\n"
+    // The program's file name, what the user types to start it.
+#if JUCE_WINDOWS
+    const auto name = delvox::programFile().getFileNameWithoutExtension();
+#else
+    const auto name = delvox::programFile().getFileName();
+#endif
+    std::cout << "Usage: " << name << " [--help | --version]\n"
               << "\n"
               << "Saturation for live audio: the input device runs through the effect to the output\n"
               << "device, both chosen under Options > Audio/MIDI Settings in its window. The input\n"

@@ -4,6 +4,9 @@
 #include "app/ApplicationWindow.h"
 #include "app/AudioDeviceChoice.h"
 #include "app/JackQuiet.h"
+#include "app/ProgramFile.h"
+#include "app/QuitSignals.h"
+#include "app/SettingsFile.h"
 #include "app/WindowReport.h"
 #include "core/StateBlock.h"
 
@@ -43,7 +46,7 @@ juce::String findStoredStateProblem (juce::PropertiesFile& settings)
 // when none is there.
 juce::File factoryPresetFolder()
 {
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto program = delvox::programFile();
 #if JUCE_WINDOWS
     const auto installed = program.getSiblingFile ("Presets");
 #else
@@ -75,7 +78,6 @@ class DelvoxApplication : public juce::JUCEApplication
 public:
     DelvoxApplication()
     {
-        juce::PropertiesFile::Options options;
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
@@ -84,7 +86,6 @@ public:
 #else
         options.folderName = "";
 #endif
-        appProperties.setStorageParameters (options);
     }
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -94,7 +95,10 @@ public:
 
     void initialise (const juce::String&) override
     {
-        auto* settings = appProperties.getUserSettings();
+        auto opening = delvox::SettingsFile::open (options);
+        settingsFile = std::move (opening.settings);
+        settingsNotice = opening.notice;
+        auto* settings = settingsFile.get();
         const auto stateProblem = findStoredStateProblem (*settings);
         const auto savedDevices = settings->getXmlValue ("audioSetup");
         juce::String deviceNotice;
@@ -130,8 +134,8 @@ public:
 
         mainWindow->fitMuteBarText();
         mainWindow->takeOverZoom();
-        if (deviceNotice.isNotEmpty())
-            mainWindow->showNotice (deviceNotice, true);
+        if (deviceNotice.isNotEmpty() || settingsNotice.isNotEmpty())
+            tell (deviceNotice);
         mainWindow->fitZoomToScreen();
 
         // JUCE placed the window for the zoom saved before it was fitted to the screen: the saved
@@ -143,10 +147,12 @@ public:
         deviceWatch = std::make_unique<delvox::DeviceWatch> (
             mainWindow->getDeviceManager(),
             [this] (const juce::String& sentence)
-            { mainWindow->showNotice (sentence, true); },
+            { tell (sentence); },
             [this] (const juce::String& sentence)
-            { mainWindow->withdrawNotice (sentence); },
+            { takeBack (sentence); },
             deviceNotice);
+        quitSignals = std::make_unique<delvox::QuitSignals> ([this]
+                                                             { systemRequestedQuit(); });
 
         mainWindow->setVisible (true);
 
@@ -158,7 +164,7 @@ public:
                 juce::MessageBoxOptions()
                     .withIconType (juce::MessageBoxIconType::WarningIcon)
                     .withTitle ("Saved state not loaded")
-                    .withMessage ("The settings in " + settings->getFile().getFullPathName() + " hold a state that cannot be loaded: "
+                    .withMessage ("The settings in " + options.getDefaultFile().getFullPathName() + " hold a state that cannot be loaded: "
                                   + stateProblem + ".\n\nDelvox starts with its default parameters; the audio set-up is kept.")
                     .withButton ("OK")
                     .withAssociatedComponent (mainWindow.get()),
@@ -167,26 +173,27 @@ public:
 
     void shutdown() override
     {
+        quitSignals = nullptr;
         windowReport = nullptr;
         deviceWatch = nullptr;
 
-        // JUCE's window stores its place in its own pixels, which the zoom scales; kept in screen
-        // pixels instead, as it is read at the next start.
-        const auto place = mainWindow != nullptr ? std::optional (mainWindow->getScreenPixelPosition()) : std::nullopt;
+        storeWindowPosition();
         mainWindow = nullptr;
-        if (place)
-        {
-            appProperties.getUserSettings()->setValue ("windowX", place->x);
-            appProperties.getUserSettings()->setValue ("windowY", place->y);
-        }
         juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-        appProperties.saveIfNeeded();
+        if (settingsFile != nullptr)
+            settingsFile->saveIfNeeded();
+        settingsFile = nullptr;
     }
 
+    // A signal, a logout or a shutdown (Windows asks here, and may end the process soon after the
+    // answer): everything the close button keeps is on the disk before the answer.
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
             mainWindow->pluginHolder->savePluginState();
+        storeWindowPosition();
+        if (settingsFile != nullptr)
+            settingsFile->saveIfNeeded();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
@@ -202,7 +209,47 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    // JUCE's window stores its place in its own pixels, which the zoom scales; kept in screen
+    // pixels instead, as it is read at the next start.
+    void storeWindowPosition()
+    {
+        if (mainWindow == nullptr || settingsFile == nullptr)
+            return;
+        const auto place = mainWindow->getScreenPixelPosition();
+        settingsFile->setValue ("windowX", place.x);
+        settingsFile->setValue ("windowY", place.y);
+    }
+
+    // The bar under the title holds one sentence: what happened to the settings file goes before
+    // a device's notice until the user dismisses the bar.
+    juce::String withSettingsNotice (const juce::String& sentence) const
+    {
+        if (settingsNotice.isEmpty() || sentence.isEmpty())
+            return settingsNotice + sentence;
+        return settingsNotice + " " + sentence;
+    }
+
+    void tell (const juce::String& sentence)
+    {
+        if (settingsNoticeShown && mainWindow->getNoticeText().isEmpty())
+            settingsNotice.clear();
+        settingsNoticeShown = settingsNoticeShown || settingsNotice.isNotEmpty();
+        mainWindow->showNotice (withSettingsNotice (sentence), sentence.isNotEmpty());
+    }
+
+    void takeBack (const juce::String& sentence)
+    {
+        if (settingsNotice.isNotEmpty() && mainWindow->getNoticeText() == withSettingsNotice (sentence))
+            mainWindow->showNotice (settingsNotice);
+        else
+            mainWindow->withdrawNotice (sentence);
+    }
+
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    juce::String settingsNotice;
+    bool settingsNoticeShown = false;
+    std::unique_ptr<delvox::QuitSignals> quitSignals;
     std::unique_ptr<delvox::ApplicationWindow> mainWindow;
     std::unique_ptr<delvox::DeviceWatch> deviceWatch;
     std::unique_ptr<delvox::WindowReport> windowReport;

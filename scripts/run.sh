@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Delvox application and starts it; further arguments go to
-# the application. With --build-only as first argument it builds and stops there (no display
+# Installs what is missing, builds everything the README uses (the application, delvox-render,
+# the VST3 and LV2 plug-ins, the presets: all default targets) and starts the application; further
+# arguments go to the application. With --build-only as first argument it builds and stops there (no display
 # needed). Nothing is compiled, linked or configured again when nothing has changed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -31,6 +32,6 @@ fi
 
 "$root/scripts/install-deps.sh"
 configure_main
-cmake --build "$main_build" --target Delvox_Standalone -j "$jobs"
+cmake --build "$main_build" -j "$jobs"
 [ -z "$build_only" ] || exit 0
 exec "$main_build/Delvox_artefacts/Release/Standalone/Delvox" "$@"

@@ -25,7 +25,7 @@ run_asan() {
     echo "Fuzzing the state loader for ${FUZZ_SECONDS:-60} s"
     "$dir/tests/delvox_state_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 -malloc_limit_mb=64 -rss_limit_mb=2048 -dict="$root/tests/fuzz/state.dict" \
         -print_final_stats=1 "$corpus" "$root/tests/fuzz/corpus" 2>&1 | tail -n 25
-    xvfb-run -a -s "-screen 0 1024x768x24" "$dir/tests/delvox_tests" --gtest_filter='Editor*:State*:Link*:HostInterface*:Assets*:Knob*'
+    xvfb-run -a -s "-screen 0 1024x768x24" "$dir/tests/delvox_tests" --gtest_filter='Editor*:State*:Link*:HostInterface*:Assets*:Knob*:SettingsFile*'
 }
 
 run_tsan() {

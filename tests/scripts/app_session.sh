@@ -1,8 +1,15 @@
 # Sourced by the end-to-end tests of the real application ($app): a virtual display of its own, a
 # temporary HOME, and helpers that start the application, check its window and close it through
 # its close button. A script that starts more processes defines stop_test_processes, which the
-# exit trap calls first, also on failure.
+# exit trap calls first, also on failure. The application and $settings_tool run as an
+# unprivileged user when the suite runs as root (tests/support/as-user.sh), which owns $work.
 work="$(mktemp -d)"
+as_user="$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/as-user.sh"
+if [ -n "${settings_tool:-}" ]; then
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$as_user" "$settings_tool" > "$work/settings-tool"
+    chmod +x "$work/settings-tool"
+    settings_tool="$work/settings-tool"
+fi
 fail() { echo "FAIL: $*"; exit 1; }
 xvfb_pid=""
 app_pid=""
@@ -31,17 +38,33 @@ start_display() {
     fail "the virtual display $DISPLAY does not answer: $(cat "$work/xvfb.log")"
 }
 start_display "${SCREEN_SIZE:-}"
+# The display started here asks for no cookie (xvfb-run's, if the suite runs in one, is not its).
+unset XAUTHORITY
 export HOME="$work/home"
 # No JACK server answers to this name unless the test starts one, whatever runs on the machine.
 export JACK_DEFAULT_SERVER="delvox-test-$$-$RANDOM"
 mkdir -p "$HOME"
+"$as_user" --own "$work"
 settings="$HOME/.config/Delvox.settings"
 
 
-# Starts the application, checks its window and that it keeps running; leaves app_pid and the
-# window geometry (X Y WIDTH HEIGHT).
+# use_window_report: the application writes what its windows show to $report (its component
+# trees, DELVOX_WINDOW_REPORT); shows PATTERN waits up to 5 s for a line that matches (grep -E).
+use_window_report() {
+    report="$work/report"
+    export DELVOX_WINDOW_REPORT="$report"
+}
+shows() {
+    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
+    return 1
+}
+
+# Starts the application (as the unprivileged user, which is handed what the test wrote in $work),
+# checks its window and that it keeps running; leaves app_pid and the window geometry
+# (X Y WIDTH HEIGHT).
 start_app() {
-    "$app" > "$work/app.log" 2>&1 &
+    "$as_user" --own "$work"
+    "$as_user" "$app" > "$work/app.log" 2>&1 &
     app_pid=$!
     window=""
     for _ in $(seq 100); do

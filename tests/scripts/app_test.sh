@@ -14,7 +14,8 @@ defaults=$'PRE-GAIN=0\nPOST-GAIN=0\nhi-cut=20000\nlow-cut=20\nmix=100\nlink=1'
 echo "--help and --version print and end, with or without a display"
 for display in "$DISPLAY" ""; do
     help="$(env -u WAYLAND_DISPLAY DISPLAY="$display" "$app" --help)" || fail "--help: exit status $?"
-    grep -q '^Usage: Delvox \[--help | --version\]$' <<< "$help" || fail "--help printed: $help"
+    # The program's file name: Delvox in the build tree, delvox where a package installed it.
+    [ "$(head -n 1 <<< "$help")" = "Usage: $(basename "$app") [--help | --version]" ] || fail "--help printed: $help"
     grep -q -- '--version  print the version and exit' <<< "$help" || fail "--help lists no --version: $help"
     version="$(env -u WAYLAND_DISPLAY DISPLAY="$display" "$app" --version)" || fail "--version: exit status $?"
     [ "$version" = "Delvox 1.0" ] || fail "--version printed: $version"

@@ -5,22 +5,18 @@
 # Delvox is silent and why, with a button to the audio settings; "Load a saved state..." opens in
 # the factory presets; a damaged state file loaded through that menu is refused in a message that
 # gives delvox-render's reason, and the values stay; a preset with link off loaded while link is on
-# keeps its values, its output level among them; Tab and the arrow keys move a knob, and the
-# saved state shows it; at 125 % and 200 % the title bar, Options, the mute bar, the notice bar and
-# the panel scale together; a saved position where the window fits is kept. SCREENSHOT=path keeps
-# a picture of the window at 125 % with the focus ring on the drive dial.
+# keeps its values, its output level among them, and the title names it until a value changes;
+# started as delvox through PATH (an installed copy, a link to the build tree), "Load a saved
+# state..." still lists the factory presets and --help names the program delvox; Tab and the
+# arrow keys move a knob, and the saved state shows it; at 125 % and 200 % the title bar, Options,
+# the mute bar, the notice bar and the panel scale together; a saved position where the window
+# fits is kept. SCREENSHOT=path keeps a picture of the window at 125 % with the focus ring on the
+# drive dial.
 set -euo pipefail
 app="$1" settings_tool="$2" presets="$3" render="$4"
 SCREEN_SIZE=1920x1200
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
-report="$work/report"
-export DELVOX_WINDOW_REPORT="$report"
-
-# shows PATTERN: waits up to 5 s for a report line that matches (grep -E).
-shows() {
-    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
-    return 1
-}
+use_window_report
 # line PATTERN: the first report line that matches; its first four fields are x y width height.
 line() { grep -E -- "$1" "$report" | head -1; }
 field() { line "$1" | awk -v n="$2" '{ print $n }'; }
@@ -102,10 +98,54 @@ read -r bx by bw bh _ < <(line 'button "Open"')
 xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
 for _ in $(seq 50); do grep -q '^window "Load a saved state"' "$report" || break; sleep 0.1; done
 grep -q '^window "State not loaded"' "$report" && fail "the preset was refused: $(line '^window "State not loaded"')"
+# "Delvox - Gentle Colour" where the title bar has room for it, else the name alone.
+shows '^window "(Delvox - )?Gentle Colour"' || fail "the title does not name the preset: $(grep '^window' "$report")"
+echo "  the title: $(line '^window "(Delvox - )?Gentle' | sed 's/^window \("[^"]*"\).*/\1/')"
+# Tab to the drive dial, a step up and back: the title no longer names the preset, and the values
+# are still its. The keys go to the window under the pointer.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20))
+for _ in $(seq 10); do
+    grep -q 'control "Delvo [^"]*" focused' "$report" && break
+    xdotool key Tab
+    sleep 0.3
+done
+xdotool key Up
+shows 'control "Delvo 1\.6"' || fail "the drive dial did not turn: $(grep control "$report")"
+xdotool key Down
+shows '^window "Delvox" ' || fail "the title still names the preset after a change: $(grep '^window' "$report")"
 close_app
 [ "$("$settings_tool" print "$settings" | tr '\n' ' ')" = "PRE-GAIN=1.5 POST-GAIN=-4.6 hi-cut=20000 low-cut=20 mix=100 link=0 " ] \
     || fail "Gentle Colour loaded as: $("$settings_tool" print "$settings")"
 echo "  Gentle Colour: $("$settings_tool" print "$settings" | tr '\n' ' ')"
+
+echo "started as delvox through PATH (an installed copy, a link to the build tree): the load dialog lists the factory presets"
+installed="$work/prefix"
+mkdir -p "$installed/bin" "$installed/share/delvox" "$work/linked"
+cp "$app" "$installed/bin/delvox"
+cp -r "$presets" "$installed/share/delvox/presets"
+ln -s "$app" "$work/linked/delvox"
+help="$(PATH="$installed/bin:$PATH" "$as_user" delvox --help | head -1)"
+[ "$help" = "Usage: delvox [--help | --version]" ] || fail "delvox --help: $help"
+echo "  $help"
+built_app="$app" path_before="$PATH" app=delvox
+for entry in "$installed/bin|$installed/share/delvox/presets" "$work/linked|$presets"; do
+    IFS='|' read -r folder expected <<< "$entry"
+    rm -f "$settings"
+    export PATH="$folder:$path_before"
+    start_app
+    export PATH="$path_before"
+    click_on 'button "Options"'
+    choose_from_menu "Load a saved state..."
+    shows "folder \"$expected\"" || fail "started from $folder, the load dialog opens elsewhere: $(grep folder "$report" || cat "$report")"
+    shows 'files .*"Warm Tape\.state"' || fail "started from $folder, the load dialog lists: $(grep files "$report")"
+    echo "  from $folder: $(grep -o '"[^"]*\.state"' <<< "$(line files)" | wc -l) presets in $expected"
+    read -r dx dy _ < <(window_of "Load a saved state")
+    read -r bx by bw bh _ < <(line 'button "Cancel"')
+    xdotool mousemove $((dx + bx + bw / 2)) $((dy + by + bh / 2)) click 1
+    for _ in $(seq 50); do grep -q '^window "Load a saved state"' "$report" || break; sleep 0.1; done
+    close_app
+done
+app="$built_app"
 
 echo "Tab to the drive dial, two arrows and Page Up: the saved state shows the turn"
 "$settings_tool" write "$settings" PRE-GAIN=3 link=0

@@ -34,15 +34,15 @@ export JACK_NO_AUDIO_RESERVATION=1
 # The server takes the name app_session.sh gave JACK_DEFAULT_SERVER. Synchronous mode: the server
 # waits for every client in each period, so a busy machine slows the graph down instead of
 # dropping periods.
-jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+"$as_user" jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
-for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null 2>&1 || fail "JACK server did not start: $(cat "$work/jackd.log")"
+for _ in $(seq 100); do "$as_user" jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+"$as_user" jack_lsp > /dev/null 2>&1 || fail "JACK server did not start: $(cat "$work/jackd.log")"
 
 # Waits for the application's JACK ports.
 wait_for_ports() {
     for _ in $(seq 100); do
-        jack_lsp 2> /dev/null | grep -qx 'Delvox:out_2' && { window_geometry; return 0; }
+        "$as_user" jack_lsp 2> /dev/null | grep -qx 'Delvox:out_2' && { window_geometry; return 0; }
         sleep 0.1
     done
     fail "the application has no JACK ports: $(cat "$work/app.log")"
@@ -58,7 +58,7 @@ sox -M "$work/left.wav" "$work/right.wav" "$work/signal.wav"
 echo "first start with a JACK server: JACK is chosen, the muted input records silence"
 start_app
 wait_for_ports
-"$loop" Delvox "$work/signal.wav" "$work/muted.wav" 0.25 0.25
+"$as_user" "$loop" Delvox "$work/signal.wav" "$work/muted.wav" 0.25 0.25
 loudest="$(live_loudest "$work/muted.wav")"
 [ "$loudest" = "-200.00" ] || fail "the muted input let sound through: $loudest dBFS"
 close_app
@@ -70,14 +70,14 @@ echo "a stored state with the input on: the recording equals delvox-render's out
     '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000" audioDeviceBufferSize="256"/>'
 start_app
 wait_for_ports
-"$loop" Delvox "$work/signal.wav" "$work/live.wav" 0.25 0.25
+"$as_user" "$loop" Delvox "$work/signal.wav" "$work/live.wav" 0.25 0.25
 live_render "$work/signal.wav" "$work/rendered.wav" -b 256
 "$compare" match "$work/live.wav" "$work/signal.wav" "$work/rendered.wav" 1e-5 \
     || fail "the live output differs from delvox-render's"
 
 echo "the drive dial turned with the mouse while a tone plays"
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$work/tone.wav" synth 5 sine 440 vol 0.03
-"$loop" Delvox "$work/tone.wav" "$work/turned.wav" 0 0 &
+"$as_user" "$loop" Delvox "$work/tone.wav" "$work/turned.wav" 0 0 &
 loop_pid=$!
 sleep 1.5
 # The dial's centre is 143, 233 in the 286 x 516 editor, which fills the window above its 1-pixel

@@ -7,9 +7,12 @@
 //   delvox-settings write-block FILE BLOCK   filterState holding the bytes of the file BLOCK
 //   delvox-settings set FILE KEY TEXT        any other key (an XML value such as "audioSetup" as text)
 //   delvox-settings get FILE KEY             that key's value as stored
+//   delvox-settings compress FILE MEGABYTES  FILE in JUCE's compressed form, with one more value
+//                                            of that many megabytes (expanded), streamed
 #include "core/PluginProcessor.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -111,6 +114,32 @@ int main (int argc, char** argv)
             settings->setValue ("filterState", block.toBase64Encoding());
         }
         return settings->saveIfNeeded() ? 0 : 1;
+    }
+
+    if (command == "compress" && argc == 4)
+    {
+        const auto values = settings->getAllProperties();
+        const auto file = settings->getFile();
+        settings.reset();
+        juce::TemporaryFile temporary (file);
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            out.write ("CPRP", 4);
+            juce::GZIPCompressorOutputStream zipped (out, 9);
+            zipped.writeInt (values.size() + 1);
+            for (int i = 0; i < values.size(); ++i)
+            {
+                zipped.writeString (values.getAllKeys()[i]);
+                zipped.writeString (values.getAllValues()[i]);
+            }
+            zipped.writeString ("padding");
+            const juce::HeapBlock<char> chunk (1 << 20, false);
+            std::memset (chunk.get(), 'A', 1 << 20);
+            for (int i = juce::String (argv[3]).getIntValue(); --i >= 0;)
+                zipped.write (chunk.get(), 1 << 20);
+            zipped.writeByte (0);
+        }
+        return temporary.overwriteTargetFileWithTemporary() ? 0 : 1;
     }
 
     return usage();
