@@ -225,10 +225,21 @@ void ApplicationWindow::setWindowScale (float scale)
     if (desktop.getGlobalScaleFactor() == scale)
         return;
 
+    // The new scale first resizes the window to its old size in screen pixels, which lays out the
+    // editor and the notice for that passing size; the editor gets its own size back, and the
+    // window then takes the editor's, with the bars around it.
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    const auto editorSize = editor != nullptr ? editor->getLocalBounds() : juce::Rectangle<int>();
     const auto corner = getScreenPixelPosition();
     const auto width = getWidth(), height = getHeight();
     desktop.setGlobalScaleFactor (scale);
     setBounds (juce::Rectangle<int> (width, height).withPosition ((corner.toFloat() / scale).roundToInt()));
+    if (editor != nullptr)
+    {
+        editor->setSize (editorSize.getWidth(), editorSize.getHeight());
+        layOutAgain();
+    }
     if (isVisible())
         keepOnScreen();
 }
