@@ -26,10 +26,32 @@ int ApplicationWindow::getNoticeHeight() const
     return notice.getHeightForWidth (width);
 }
 
+juce::Component* ApplicationWindow::findMuteBar() const
+{
+    if (auto* content = getContentComponent())
+        for (auto* child : content->getChildren())
+            for (auto* grandChild : child->getChildren())
+                if (dynamic_cast<juce::Label*> (grandChild) != nullptr && grandChild->getName() == "notification")
+                    return child;
+    return nullptr;
+}
+
+int ApplicationWindow::getMuteBarHeight() const
+{
+    // JUCE's content keeps the top of its area for the bar whenever the input is muted.
+    constexpr int juceMuteBarHeight = 30;
+    return pluginHolder != nullptr && pluginHolder->getProcessorHasPotentialFeedbackLoop()
+                   && (bool) pluginHolder->getMuteInputValue().getValue()
+             ? juceMuteBarHeight
+             : 0;
+}
+
 juce::BorderSize<int> ApplicationWindow::getContentComponentBorder()
 {
+    // A notice takes the mute bar's place, and more where it is taller.
     auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
-    border.setTop (border.getTop() + getNoticeHeight());
+    if (const auto height = getNoticeHeight(); height > 0)
+        border.setTop (border.getTop() + juce::jmax (0, height - getMuteBarHeight()));
     return border;
 }
 
@@ -37,16 +59,33 @@ void ApplicationWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
 
+    // One bar at a time: the notice, which matters more, over the mute bar, which shows again
+    // when the notice goes.
+    const auto height = getNoticeHeight();
+    if (auto* muteBar = findMuteBar())
+        muteBar->setVisible (height == 0 && getMuteBarHeight() > 0);
+
     if (noticeAdded)
     {
         const auto border = getContentComponentBorder();
-        const auto height = getNoticeHeight();
-        notice.setBounds (border.getLeft(), border.getTop() - height, getWidth() - border.getLeftAndRight(), height);
+        const auto top = border.getTop() - juce::jmax (0, height - getMuteBarHeight());
+        notice.setBounds (border.getLeft(), top, getWidth() - border.getLeftAndRight(), height);
+        // Above the content, which is made anew at "Reset to default state".
+        if (getIndexOfChildComponent (&notice) < getNumChildComponents() - 1)
+            notice.toFront (false);
     }
 
     // A window grown by a zoom or a notice would reach past the screen's edge.
     if (isVisible())
         keepOnScreen();
+}
+
+void ApplicationWindow::childBoundsChanged (juce::Component* child)
+{
+    juce::StandaloneFilterWindow::childBoundsChanged (child);
+    // The mute bar coming or going under a notice changes the content but not the window's size.
+    if (child != nullptr && child == getContentComponent())
+        resized();
 }
 
 void ApplicationWindow::layOutAgain()

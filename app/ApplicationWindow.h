@@ -11,6 +11,8 @@ namespace delvox
 {
 /** JUCE's standalone window with a notice bar under its title bar, for what the user must know
     (see showNotice), a mute bar whose words fit its width, and a place that stays on the screen.
+    One bar shows at a time: a notice takes the place of the mute bar, which comes back when the
+    notice goes.
 */
 class ApplicationWindow : public juce::StandaloneFilterWindow
 {
@@ -67,12 +69,15 @@ public:
     juce::BorderSize<int> getContentComponentBorder() override;
     void resized() override;
     void childrenChanged() override;
+    void childBoundsChanged (juce::Component* child) override;
 
 private:
     // The options menu, as JUCE's, with the state loading above.
     void buttonClicked (juce::Button* button) override;
 
     int getNoticeHeight() const;
+    juce::Component* findMuteBar() const;
+    int getMuteBarHeight() const;
     void layOutAgain();
     void setWindowScale (float scale);
 

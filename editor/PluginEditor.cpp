@@ -94,6 +94,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     setUpKeyboard();
 
     zoom = std::make_unique<EditorZoom> (*this, background);
+    zoom->openMenuFrom (bottomSiteLink);
+    zoom->openMenuFrom (topSiteLink);
 
     audioProcessor.editorOpen = true;
     startTimerHz (10);
