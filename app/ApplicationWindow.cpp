@@ -7,12 +7,81 @@
 
 namespace delvox
 {
+namespace
+{
+// JUCE's audio settings without its MIDI lists, which an effect that takes no MIDI has no use for:
+// the devices, their channels, rate and buffer, and the switch that mutes the input against a
+// feedback loop.
+class AudioSettingsPanel : public juce::Component
+{
+public:
+    AudioSettingsPanel (juce::StandalonePluginHolder& h, int inputChannels, int outputChannels)
+        : holder (h),
+          devices (h.deviceManager, 0, inputChannels, 0, outputChannels, false, false, true, false)
+    {
+        setOpaque (true);
+        mute.setClickingTogglesState (true);
+        mute.getToggleStateValue().referTo (holder.getMuteInputValue());
+        addAndMakeVisible (devices);
+        if (holder.getProcessorHasPotentialFeedbackLoop())
+        {
+            addAndMakeVisible (mute);
+            addAndMakeVisible (muteLabel);
+            muteLabel.attachToComponent (&mute, true);
+        }
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> scope (isResizing, true);
+        auto area = getLocalBounds();
+        if (holder.getProcessorHasPotentialFeedbackLoop())
+        {
+            const auto row = area.removeFromTop (devices.getItemHeight());
+            mute.setBounds (row.proportionOfWidth (0.35f), devices.getItemHeight() / 2, row.proportionOfWidth (0.6f),
+                            devices.getItemHeight());
+            area.removeFromTop (devices.getItemHeight() / 2);
+        }
+        devices.setBounds (area);
+    }
+
+    // The selector grows and shrinks with the device type's options.
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! isResizing && child == &devices)
+            fitToDevices();
+    }
+
+    void fitToDevices()
+    {
+        const auto extra = holder.getProcessorHasPotentialFeedbackLoop() ? devices.getItemHeight() * 3 / 2 : 0;
+        setSize (getWidth(), devices.getHeight() + extra);
+    }
+
+private:
+    juce::StandalonePluginHolder& holder;
+    juce::AudioDeviceSelectorComponent devices;
+    juce::Label muteLabel { "Feedback Loop:", TRANS ("Feedback Loop:") };
+    juce::ToggleButton mute { TRANS ("Mute audio input") };
+    bool isResizing = false;
+};
+} // namespace
+
 ApplicationWindow::~ApplicationWindow()
 {
     // Before the notice goes, so the base class lays out no bar that is gone.
     notice.onChange = nullptr;
     juce::Component::removeChildComponent (&notice);
     noticeAdded = false;
+    if (replacedButton != nullptr)
+        replacedButton->removeComponentListener (this);
+    if (auto* bar = muteBarSettings.getParentComponent())
+        bar->removeChildComponent (&muteBarSettings);
 }
 
 int ApplicationWindow::getNoticeHeight() const
@@ -113,7 +182,7 @@ void ApplicationWindow::showNotice (const juce::String& sentence, bool offerAudi
 
     if (offerAudioSettings)
         notice.show (sentence, "Audio settings...", [this]
-                     { pluginHolder->showAudioSettingsDialog(); });
+                     { showAudioSettings(); });
     else
         notice.show (sentence);
 }
@@ -154,7 +223,7 @@ void ApplicationWindow::buttonClicked (juce::Button*)
         resetState
     };
     juce::PopupMenu menu;
-    menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+    menu.addItem (audioSettings, TRANS ("Audio Settings..."));
     menu.addSeparator();
     menu.addItem (saveState, TRANS ("Save current state..."));
     menu.addItem (loadState, TRANS ("Load a saved state..."));
@@ -166,10 +235,37 @@ void ApplicationWindow::buttonClicked (juce::Button*)
                         {
         if (window == nullptr || result == 0)
             return;
-        if (result == loadState)
+        if (result == audioSettings)
+            window->showAudioSettings();
+        else if (result == loadState)
             window->askUserToLoadState();
         else
             window->handleMenuResult (result); });
+}
+
+void ApplicationWindow::showAudioSettings()
+{
+    auto* processor = getAudioProcessor();
+    if (processor == nullptr)
+        return;
+
+    const auto channels = [processor] (bool input)
+    {
+        auto* bus = processor->getBus (input, 0);
+        return bus != nullptr ? bus->getDefaultLayout().size() : 0;
+    };
+    auto panel = std::make_unique<AudioSettingsPanel> (*pluginHolder, channels (true), channels (false));
+    panel->setSize (500, 550);
+    panel->fitToDevices();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (panel.release());
+    options.dialogTitle = TRANS ("Audio Settings");
+    options.dialogBackgroundColour = options.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
 }
 
 void ApplicationWindow::askUserToLoadState()
@@ -304,6 +400,30 @@ void ApplicationWindow::fitMuteBarText()
             {
                 label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
                 label->setMinimumHorizontalScale (0.7f);
+                for (auto* sibling : child->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (sibling); button != nullptr && button != &muteBarSettings)
+                        replaceMuteBarButton (*button);
             }
+}
+
+void ApplicationWindow::replaceMuteBarButton (juce::Button& juceButton)
+{
+    // JUCE's button opens JUCE's settings: ours takes its place, and its bounds as JUCE lays it out.
+    if (replacedButton != nullptr)
+        replacedButton->removeComponentListener (this);
+    replacedButton = &juceButton;
+    juceButton.setVisible (false);
+    juceButton.addComponentListener (this);
+    muteBarSettings.setButtonText (juceButton.getButtonText());
+    muteBarSettings.onClick = [this]
+    { showAudioSettings(); };
+    juceButton.getParentComponent()->addAndMakeVisible (muteBarSettings);
+    muteBarSettings.setBounds (juceButton.getBounds());
+}
+
+void ApplicationWindow::componentMovedOrResized (juce::Component& component, bool, bool)
+{
+    if (&component == replacedButton.getComponent())
+        muteBarSettings.setBounds (component.getBounds());
 }
 } // namespace delvox

@@ -14,7 +14,8 @@ namespace delvox
     One bar shows at a time: a notice takes the place of the mute bar, which comes back when the
     notice goes.
 */
-class ApplicationWindow : public juce::StandaloneFilterWindow
+class ApplicationWindow : public juce::StandaloneFilterWindow,
+                          private juce::ComponentListener
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
@@ -55,6 +56,11 @@ public:
     */
     void fitMuteBarText();
 
+    /** The audio settings: JUCE's device selector without MIDI lists, and the input's mute. The
+        options menu, the notice's button and the mute bar's button open it.
+    */
+    void showAudioSettings();
+
     /** "Load a saved state...": the chosen file is checked first; one that cannot be loaded is
         refused in a message that says why, and the current values stay.
     */
@@ -75,6 +81,9 @@ private:
     // The options menu, as JUCE's, with the state loading above.
     void buttonClicked (juce::Button* button) override;
 
+    void replaceMuteBarButton (juce::Button& juceButton);
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
     int getNoticeHeight() const;
     juce::Component* findMuteBar() const;
     int getMuteBarHeight() const;
@@ -85,5 +94,7 @@ private:
     bool noticeAdded = false;
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::Component* zoomedEditor = nullptr;
+    juce::TextButton muteBarSettings;
+    juce::Component::SafePointer<juce::Component> replacedButton;
 };
 } // namespace delvox
