@@ -78,6 +78,7 @@ ApplicationWindow::~ApplicationWindow()
     notice.onChange = nullptr;
     juce::Component::removeChildComponent (&notice);
     noticeAdded = false;
+    muteInput.removeListener (this);
     if (replacedButton != nullptr)
         replacedButton->removeComponentListener (this);
     if (auto* bar = muteBarSettings.getParentComponent())
@@ -388,8 +389,24 @@ void ApplicationWindow::childrenChanged()
     fitMuteBarText();
 }
 
+void ApplicationWindow::valueChanged (juce::Value&)
+{
+    // After JUCE's content has had the change.
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    juce::MessageManager::callAsync ([window]
+                                     {
+        if (window != nullptr)
+            window->resized(); });
+}
+
 void ApplicationWindow::fitMuteBarText()
 {
+    if (pluginHolder != nullptr && ! muteInput.refersToSameSourceAs (pluginHolder->getMuteInputValue()))
+    {
+        muteInput.referTo (pluginHolder->getMuteInputValue());
+        muteInput.addListener (this);
+    }
+
     auto* content = getContentComponent();
     if (content == nullptr)
         return;

@@ -15,7 +15,8 @@ namespace delvox
     notice goes.
 */
 class ApplicationWindow : public juce::StandaloneFilterWindow,
-                          private juce::ComponentListener
+                          private juce::ComponentListener,
+                          private juce::Value::Listener
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
@@ -84,6 +85,9 @@ private:
     void replaceMuteBarButton (juce::Button& juceButton);
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
+    // The input's mute switched: JUCE's content shows its bar again, which a notice covers.
+    void valueChanged (juce::Value& value) override;
+
     int getNoticeHeight() const;
     juce::Component* findMuteBar() const;
     int getMuteBarHeight() const;
@@ -96,5 +100,6 @@ private:
     juce::Component* zoomedEditor = nullptr;
     juce::TextButton muteBarSettings;
     juce::Component::SafePointer<juce::Component> replacedButton;
+    juce::Value muteInput;
 };
 } // namespace delvox
