@@ -111,7 +111,7 @@ int ApplicationWindow::getMuteBarHeight() const
     // JUCE's content keeps the top of its area for the bar whenever the input is muted.
     constexpr int juceMuteBarHeight = 30;
     return pluginHolder != nullptr && pluginHolder->getProcessorHasPotentialFeedbackLoop()
-                   && (bool) pluginHolder->getMuteInputValue().getValue()
+                && (bool) pluginHolder->getMuteInputValue().getValue()
              ? juceMuteBarHeight
              : 0;
 }

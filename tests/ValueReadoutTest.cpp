@@ -199,8 +199,12 @@ TEST_F (ValueReadoutInEditor, KeyChangeShowsTheValueForAMoment)
     {
         int knob, key;
     } presses[] = {
-        { 0, juce::KeyPress::upKey },       { 1, juce::KeyPress::downKey }, { 2, juce::KeyPress::pageDownKey },
-        { 3, juce::KeyPress::endKey },      { 4, juce::KeyPress::homeKey }, { 4, juce::KeyPress::deleteKey },
+        { 0, juce::KeyPress::upKey },
+        { 1, juce::KeyPress::downKey },
+        { 2, juce::KeyPress::pageDownKey },
+        { 3, juce::KeyPress::endKey },
+        { 4, juce::KeyPress::homeKey },
+        { 4, juce::KeyPress::deleteKey },
     };
     for (const auto& p : presses)
     {
