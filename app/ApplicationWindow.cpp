@@ -407,20 +407,25 @@ void ApplicationWindow::fitMuteBarText()
         muteInput.addListener (this);
     }
 
-    auto* content = getContentComponent();
-    if (content == nullptr)
+    auto* bar = findMuteBar();
+    if (bar == nullptr)
         return;
 
-    for (auto* child : content->getChildren())
-        for (auto* grandChild : child->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (grandChild); label != nullptr && label->getName() == "notification")
-            {
-                label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
-                label->setMinimumHorizontalScale (0.7f);
-                for (auto* sibling : child->getChildren())
-                    if (auto* button = dynamic_cast<juce::TextButton*> (sibling); button != nullptr && button != &muteBarSettings)
-                        replaceMuteBarButton (*button);
-            }
+    juce::Button* juceButton = nullptr;
+    for (auto* child : bar->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
+            label->setMinimumHorizontalScale (0.7f);
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button != &muteBarSettings)
+        {
+            juceButton = button;
+        }
+
+    // Once the children have been looked through: ours joins them.
+    if (juceButton != nullptr)
+        replaceMuteBarButton (*juceButton);
 }
 
 void ApplicationWindow::replaceMuteBarButton (juce::Button& juceButton)
