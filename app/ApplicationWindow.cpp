@@ -7,12 +7,82 @@
 
 namespace delvox
 {
+namespace
+{
+// JUCE's audio settings without its MIDI lists, which an effect that takes no MIDI has no use for:
+// the devices, their channels, rate and buffer, and the switch that mutes the input against a
+// feedback loop.
+class AudioSettingsPanel : public juce::Component
+{
+public:
+    AudioSettingsPanel (juce::StandalonePluginHolder& h, int inputChannels, int outputChannels)
+        : holder (h),
+          devices (h.deviceManager, 0, inputChannels, 0, outputChannels, false, false, true, false)
+    {
+        setOpaque (true);
+        mute.setClickingTogglesState (true);
+        mute.getToggleStateValue().referTo (holder.getMuteInputValue());
+        addAndMakeVisible (devices);
+        if (holder.getProcessorHasPotentialFeedbackLoop())
+        {
+            addAndMakeVisible (mute);
+            addAndMakeVisible (muteLabel);
+            muteLabel.attachToComponent (&mute, true);
+        }
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> scope (isResizing, true);
+        auto area = getLocalBounds();
+        if (holder.getProcessorHasPotentialFeedbackLoop())
+        {
+            const auto row = area.removeFromTop (devices.getItemHeight());
+            mute.setBounds (row.proportionOfWidth (0.35f), devices.getItemHeight() / 2, row.proportionOfWidth (0.6f),
+                            devices.getItemHeight());
+            area.removeFromTop (devices.getItemHeight() / 2);
+        }
+        devices.setBounds (area);
+    }
+
+    // The selector grows and shrinks with the device type's options.
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (! isResizing && child == &devices)
+            fitToDevices();
+    }
+
+    void fitToDevices()
+    {
+        const auto extra = holder.getProcessorHasPotentialFeedbackLoop() ? devices.getItemHeight() * 3 / 2 : 0;
+        setSize (getWidth(), devices.getHeight() + extra);
+    }
+
+private:
+    juce::StandalonePluginHolder& holder;
+    juce::AudioDeviceSelectorComponent devices;
+    juce::Label muteLabel { "Feedback Loop:", TRANS ("Feedback Loop:") };
+    juce::ToggleButton mute { TRANS ("Mute audio input") };
+    bool isResizing = false;
+};
+} // namespace
+
 ApplicationWindow::~ApplicationWindow()
 {
     // Before the notice goes, so the base class lays out no bar that is gone.
     notice.onChange = nullptr;
     juce::Component::removeChildComponent (&notice);
     noticeAdded = false;
+    muteInput.removeListener (this);
+    if (replacedButton != nullptr)
+        replacedButton->removeComponentListener (this);
+    if (auto* bar = muteBarSettings.getParentComponent())
+        bar->removeChildComponent (&muteBarSettings);
 }
 
 int ApplicationWindow::getNoticeHeight() const
@@ -26,10 +96,32 @@ int ApplicationWindow::getNoticeHeight() const
     return notice.getHeightForWidth (width);
 }
 
+juce::Component* ApplicationWindow::findMuteBar() const
+{
+    if (auto* content = getContentComponent())
+        for (auto* child : content->getChildren())
+            for (auto* grandChild : child->getChildren())
+                if (dynamic_cast<juce::Label*> (grandChild) != nullptr && grandChild->getName() == "notification")
+                    return child;
+    return nullptr;
+}
+
+int ApplicationWindow::getMuteBarHeight() const
+{
+    // JUCE's content keeps the top of its area for the bar whenever the input is muted.
+    constexpr int juceMuteBarHeight = 30;
+    return pluginHolder != nullptr && pluginHolder->getProcessorHasPotentialFeedbackLoop()
+                && (bool) pluginHolder->getMuteInputValue().getValue()
+             ? juceMuteBarHeight
+             : 0;
+}
+
 juce::BorderSize<int> ApplicationWindow::getContentComponentBorder()
 {
+    // A notice takes the mute bar's place, and more where it is taller.
     auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
-    border.setTop (border.getTop() + getNoticeHeight());
+    if (const auto height = getNoticeHeight(); height > 0)
+        border.setTop (border.getTop() + juce::jmax (0, height - getMuteBarHeight()));
     return border;
 }
 
@@ -37,16 +129,33 @@ void ApplicationWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
 
+    // One bar at a time: the notice, which matters more, over the mute bar, which shows again
+    // when the notice goes.
+    const auto height = getNoticeHeight();
+    if (auto* muteBar = findMuteBar())
+        muteBar->setVisible (height == 0 && getMuteBarHeight() > 0);
+
     if (noticeAdded)
     {
         const auto border = getContentComponentBorder();
-        const auto height = getNoticeHeight();
-        notice.setBounds (border.getLeft(), border.getTop() - height, getWidth() - border.getLeftAndRight(), height);
+        const auto top = border.getTop() - juce::jmax (0, height - getMuteBarHeight());
+        notice.setBounds (border.getLeft(), top, getWidth() - border.getLeftAndRight(), height);
+        // Above the content, which is made anew at "Reset to default state".
+        if (getIndexOfChildComponent (&notice) < getNumChildComponents() - 1)
+            notice.toFront (false);
     }
 
     // A window grown by a zoom or a notice would reach past the screen's edge.
     if (isVisible())
         keepOnScreen();
+}
+
+void ApplicationWindow::childBoundsChanged (juce::Component* child)
+{
+    juce::StandaloneFilterWindow::childBoundsChanged (child);
+    // The mute bar coming or going under a notice changes the content but not the window's size.
+    if (child != nullptr && child == getContentComponent())
+        resized();
 }
 
 void ApplicationWindow::layOutAgain()
@@ -74,7 +183,7 @@ void ApplicationWindow::showNotice (const juce::String& sentence, bool offerAudi
 
     if (offerAudioSettings)
         notice.show (sentence, "Audio settings...", [this]
-                     { pluginHolder->showAudioSettingsDialog(); });
+                     { showAudioSettings(); });
     else
         notice.show (sentence);
 }
@@ -115,7 +224,7 @@ void ApplicationWindow::buttonClicked (juce::Button*)
         resetState
     };
     juce::PopupMenu menu;
-    menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+    menu.addItem (audioSettings, TRANS ("Audio Settings..."));
     menu.addSeparator();
     menu.addItem (saveState, TRANS ("Save current state..."));
     menu.addItem (loadState, TRANS ("Load a saved state..."));
@@ -127,7 +236,9 @@ void ApplicationWindow::buttonClicked (juce::Button*)
                         {
         if (window == nullptr || result == 0)
             return;
-        if (result == loadState)
+        if (result == audioSettings)
+            window->showAudioSettings();
+        else if (result == loadState)
             window->askUserToLoadState();
         else if (result == saveState)
             window->askUserToSaveState();
@@ -138,6 +249,31 @@ void ApplicationWindow::buttonClicked (juce::Button*)
                 window->stateFileTitle.forget();
             window->handleMenuResult (result);
         } });
+}
+
+void ApplicationWindow::showAudioSettings()
+{
+    auto* processor = getAudioProcessor();
+    if (processor == nullptr)
+        return;
+
+    const auto channels = [processor] (bool input)
+    {
+        auto* bus = processor->getBus (input, 0);
+        return bus != nullptr ? bus->getDefaultLayout().size() : 0;
+    };
+    auto panel = std::make_unique<AudioSettingsPanel> (*pluginHolder, channels (true), channels (false));
+    panel->setSize (500, 550);
+    panel->fitToDevices();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (panel.release());
+    options.dialogTitle = TRANS ("Audio Settings");
+    options.dialogBackgroundColour = options.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
 }
 
 void ApplicationWindow::askUserToLoadState()
@@ -268,10 +404,21 @@ void ApplicationWindow::setWindowScale (float scale)
     if (desktop.getGlobalScaleFactor() == scale)
         return;
 
+    // The new scale first resizes the window to its old size in screen pixels, which lays out the
+    // editor and the notice for that passing size; the editor gets its own size back, and the
+    // window then takes the editor's, with the bars around it.
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    const auto editorSize = editor != nullptr ? editor->getLocalBounds() : juce::Rectangle<int>();
     const auto corner = getScreenPixelPosition();
     const auto width = getWidth(), height = getHeight();
     desktop.setGlobalScaleFactor (scale);
     setBounds (juce::Rectangle<int> (width, height).withPosition ((corner.toFloat() / scale).roundToInt()));
+    if (editor != nullptr)
+    {
+        editor->setSize (editorSize.getWidth(), editorSize.getHeight());
+        layOutAgain();
+    }
     if (isVisible())
         keepOnScreen();
 }
@@ -285,18 +432,63 @@ void ApplicationWindow::childrenChanged()
     fitMuteBarText();
 }
 
+void ApplicationWindow::valueChanged (juce::Value&)
+{
+    // After JUCE's content has had the change.
+    juce::Component::SafePointer<ApplicationWindow> window (this);
+    juce::MessageManager::callAsync ([window]
+                                     {
+        if (window != nullptr)
+            window->resized(); });
+}
+
 void ApplicationWindow::fitMuteBarText()
 {
-    auto* content = getContentComponent();
-    if (content == nullptr)
+    if (pluginHolder != nullptr && ! muteInput.refersToSameSourceAs (pluginHolder->getMuteInputValue()))
+    {
+        muteInput.referTo (pluginHolder->getMuteInputValue());
+        muteInput.addListener (this);
+    }
+
+    auto* bar = findMuteBar();
+    if (bar == nullptr)
         return;
 
-    for (auto* child : content->getChildren())
-        for (auto* grandChild : child->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (grandChild); label != nullptr && label->getName() == "notification")
-            {
-                label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
-                label->setMinimumHorizontalScale (0.7f);
-            }
+    juce::Button* juceButton = nullptr;
+    for (auto* child : bar->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
+            label->setMinimumHorizontalScale (0.7f);
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button != &muteBarSettings)
+        {
+            juceButton = button;
+        }
+
+    // Once the children have been looked through: ours joins them.
+    if (juceButton != nullptr)
+        replaceMuteBarButton (*juceButton);
+}
+
+void ApplicationWindow::replaceMuteBarButton (juce::Button& juceButton)
+{
+    // JUCE's button opens JUCE's settings: ours takes its place, and its bounds as JUCE lays it out.
+    if (replacedButton != nullptr)
+        replacedButton->removeComponentListener (this);
+    replacedButton = &juceButton;
+    juceButton.setVisible (false);
+    juceButton.addComponentListener (this);
+    muteBarSettings.setButtonText (juceButton.getButtonText());
+    muteBarSettings.onClick = [this]
+    { showAudioSettings(); };
+    juceButton.getParentComponent()->addAndMakeVisible (muteBarSettings);
+    muteBarSettings.setBounds (juceButton.getBounds());
+}
+
+void ApplicationWindow::componentMovedOrResized (juce::Component& component, bool, bool)
+{
+    if (&component == replacedButton.getComponent())
+        muteBarSettings.setBounds (component.getBounds());
 }
 } // namespace delvox

@@ -12,8 +12,12 @@ namespace delvox
 {
 /** JUCE's standalone window with a notice bar under its title bar, for what the user must know
     (see showNotice), a mute bar whose words fit its width, and a place that stays on the screen.
+    One bar shows at a time: a notice takes the place of the mute bar, which comes back when the
+    notice goes.
 */
-class ApplicationWindow : public juce::StandaloneFilterWindow
+class ApplicationWindow : public juce::StandaloneFilterWindow,
+                          private juce::ComponentListener,
+                          private juce::Value::Listener
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
@@ -54,6 +58,11 @@ public:
     */
     void fitMuteBarText();
 
+    /** The audio settings: JUCE's device selector without MIDI lists, and the input's mute. The
+        options menu, the notice's button and the mute bar's button open it.
+    */
+    void showAudioSettings();
+
     /** "Load a saved state...": the chosen file is checked first; one that cannot be loaded is
         refused in a message that says why, and the current values stay.
     */
@@ -78,6 +87,7 @@ public:
     juce::BorderSize<int> getContentComponentBorder() override;
     void resized() override;
     void childrenChanged() override;
+    void childBoundsChanged (juce::Component* child) override;
 
 private:
     // The options menu, as JUCE's, with the state loading above.
@@ -86,7 +96,15 @@ private:
     // A file chooser for a state file in mode (open or save), whose choice goes to use.
     void chooseStateFile (const juce::String& title, int mode, bool (ApplicationWindow::*use) (const juce::File&));
 
+    void replaceMuteBarButton (juce::Button& juceButton);
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    // The input's mute switched: JUCE's content shows its bar again, which a notice covers.
+    void valueChanged (juce::Value& value) override;
+
     int getNoticeHeight() const;
+    juce::Component* findMuteBar() const;
+    int getMuteBarHeight() const;
     void layOutAgain();
     void setWindowScale (float scale);
 
@@ -95,5 +113,9 @@ private:
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::Component* zoomedEditor = nullptr;
     StateFileTitle stateFileTitle { *this };
+
+    juce::TextButton muteBarSettings;
+    juce::Component::SafePointer<juce::Component> replacedButton;
+    juce::Value muteInput;
 };
 } // namespace delvox

@@ -24,7 +24,7 @@ juce::String preferredDefaultDeviceName()
 
 namespace
 {
-const juce::String whereToChoose = "choose a device in Options > Audio/MIDI Settings";
+const juce::String whereToChoose = "choose a device in Options > Audio Settings";
 
 // A device as the user knows it: its name (the output's, else the input's) and its type.
 juce::String nameDevice (const juce::String& type, const juce::String& input, const juce::String& output)
@@ -82,6 +82,23 @@ juce::String openSavedDeviceOrFallBack (juce::AudioDeviceManager& devices, const
 
     if (isOpenAsSaved())
         return {};
+
+    // A device type chosen while it had no device (JACK before its server ran) names no device:
+    // none failed. The type's default device opens, as choosing the type opens it; where the type
+    // still has none, the start tells that no device of it was found.
+    if (savedInput.isEmpty() && savedOutput.isEmpty())
+    {
+        if (auto* type = devices.getCurrentDeviceTypeObject();
+            type != nullptr && (savedType.isEmpty() || devices.getCurrentAudioDeviceType() == savedType))
+        {
+            auto setup = devices.getAudioDeviceSetup();
+            setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+            setup.inputDeviceName = type->getDeviceNames (true)[type->getDefaultDeviceIndex (true)];
+            if (setup.outputDeviceName.isNotEmpty() || setup.inputDeviceName.isNotEmpty())
+                devices.setAudioDeviceSetup (setup, false);
+        }
+        return {};
+    }
 
     // JUCE's start dropped the reason; a second try gives it (and may simply succeed). Without a
     // fallback of its own this keeps the saved set-up as the one to store.
@@ -176,6 +193,16 @@ void DeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
         return;
     }
 
+    // A device type without devices (JACK without a server): named, as at start.
+    const auto type = devices.getCurrentAudioDeviceType();
+    auto* typeObject = devices.getCurrentDeviceTypeObject();
+    if (typeObject == nullptr || (typeObject->getDeviceNames (false).isEmpty() && typeObject->getDeviceNames (true).isEmpty()))
+    {
+        lastSentence = describeSilence (devices);
+        tell (lastSentence);
+        return;
+    }
+
     // "<< none >>" chosen in the settings closes the device on purpose.
     if (const auto chosen = devices.createStateXml(); chosen != nullptr
                                                       && chosen->getStringAttribute ("audioOutputDeviceName").isEmpty()
@@ -185,10 +212,8 @@ void DeviceWatch::changeListenerCallback (juce::ChangeBroadcaster*)
     // A device that fails to open leaves no name behind. JUCE's settings tell why when a device
     // was picked, but say nothing when a new device type's default device fails: that one is
     // tried once more for the reason.
-    const auto type = devices.getCurrentAudioDeviceType();
-    auto* typeObject = devices.getCurrentDeviceTypeObject();
     juce::String reason, device;
-    if (type != previousType && typeObject != nullptr)
+    if (type != previousType)
     {
         auto setup = devices.getAudioDeviceSetup();
         setup.outputDeviceName = typeObject->getDeviceNames (false)[typeObject->getDefaultDeviceIndex (false)];

@@ -64,7 +64,7 @@ void printUsage()
     std::cout << "Usage: " << name << " [--help | --version]\n"
               << "\n"
               << "Saturation for live audio: the input device runs through the effect to the output\n"
-              << "device, both chosen under Options > Audio/MIDI Settings in its window. The input\n"
+              << "device, both chosen under Options > Audio Settings in its window. The input\n"
               << "starts muted to avoid feedback. The device set-up, the window position and the\n"
               << "parameters are kept in the settings file between runs\n"
 #if JUCE_WINDOWS

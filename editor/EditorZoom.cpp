@@ -42,6 +42,14 @@ EditorZoom::EditorZoom (juce::AudioProcessorEditor& e, juce::Component& b)
 EditorZoom::~EditorZoom()
 {
     background.removeMouseListener (this);
+    for (auto* area : menuAreas)
+        area->removeMouseListener (this);
+}
+
+void EditorZoom::openMenuFrom (juce::Component& area)
+{
+    menuAreas.push_back (&area);
+    area.addMouseListener (this, false);
 }
 
 juce::File EditorZoom::getSettingsFile()

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** The editor's zoom: 100 %, 125 %, 150 % or 200 %, chosen from a menu that a right-click on the
     background opens. The whole editor is scaled by its transform, on top of any scale factor
     the host asks for, so the layout stays that of the 286 x 516 editor; artwork is drawn from its
@@ -24,6 +26,11 @@ public:
     /** Applies the stored zoom to the editor and opens the menu on right-clicks on background. */
     EditorZoom (juce::AudioProcessorEditor& editor, juce::Component& background);
     ~EditorZoom() override;
+
+    /** Opens the menu on right-clicks on this part of the panel too (a strip over the artwork that
+        takes left-clicks of its own). It must outlive the zoom.
+    */
+    void openMenuFrom (juce::Component& area);
 
     float getZoom() const noexcept { return zoom; }
 
@@ -79,6 +86,7 @@ private:
 
     juce::AudioProcessorEditor& editor;
     juce::Component& background;
+    std::vector<juce::Component*> menuAreas;
     float zoom = 1.0f;
     float hostScale = 1.0f;
     std::function<void (float)> windowScaler;

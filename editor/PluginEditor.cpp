@@ -94,6 +94,8 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     setUpKeyboard();
 
     zoom = std::make_unique<EditorZoom> (*this, background);
+    zoom->openMenuFrom (bottomSiteLink);
+    zoom->openMenuFrom (topSiteLink);
 
     audioProcessor.editorOpen = true;
     startTimerHz (10);
@@ -157,6 +159,19 @@ void OrvanelDemoAudioProcessorEditor::resized()
     linkButton.setBounds (cx - 38, cy + 122, 76, 76);
     bottomSiteLink.setBounds (0, cy + 210, w, h - cy - 210);
     topSiteLink.setBounds (0, 0, w, 60);
+
+    // What the artwork writes on the panel (name plate, subtitle, the knobs' labels, the dial's
+    // index mark and plate, the logo), where the 286 x 516 panel shows it, and the link switch.
+    valueReadout.keepClearOf ({ { 75, 10, 136, 38 },
+                                { 85, 58, 118, 29 },
+                                { 19, 149, 49, 11 },
+                                { 225, 149, 36, 11 },
+                                { 137, 138, 12, 11 },
+                                { 108, 322, 70, 28 },
+                                { 33, 448, 20, 11 },
+                                { 177, 439, 87, 20 },
+                                { 95, 482, 108, 23 },
+                                linkButton.getBounds() });
 }
 
 void OrvanelDemoAudioProcessorEditor::setScaleFactor (float newScale)

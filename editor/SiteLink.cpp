@@ -44,6 +44,12 @@ void SiteLink::showMissingBrowser()
     bubble->showAt (this, message, 5000, true, true);
 }
 
+void SiteLink::clicked (const juce::ModifierKeys& modifiers)
+{
+    if (! modifiers.isPopupMenu())
+        clicked();
+}
+
 void SiteLink::clicked()
 {
 #if JUCE_LINUX || JUCE_BSD

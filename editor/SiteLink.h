@@ -8,6 +8,7 @@
     browser. Where no browser can be started (on Linux: no xdg-open or x-www-browser on the PATH,
     or the one found fails) a bubble in the window says so and gives the
     address; the program that opens the browser is waited for, so it leaves no defunct process.
+    Only a left-click opens the page.
 */
 class SiteLink : public juce::HyperlinkButton,
                  private juce::Timer
@@ -26,6 +27,9 @@ public:
 
 protected:
     void clicked() override;
+
+    // A right-click is not a click on the link: it opens the panel's menu.
+    void clicked (const juce::ModifierKeys& modifiers) override;
 
 private:
     void timerCallback() override;

@@ -30,9 +30,21 @@ ValueReadout::~ValueReadout()
 
 void ValueReadout::follow (juce::Slider& knob, const juce::String& parameterId)
 {
-    followed.push_back ({ &knob, parameterId });
+    // The bubble's side is chosen for the widest text, so it does not move while the value does.
+    juce::String widest;
+    for (int step = 0; step <= 200; ++step)
+        if (const auto t = valueReadoutText (parameterId, knob.proportionOfLengthToValue (step / 200.0));
+            font.getStringWidthFloat (t) > font.getStringWidthFloat (widest))
+            widest = t;
+
+    followed.push_back ({ &knob, parameterId, widest });
     knob.addMouseListener (this, false);
     knob.addListener (this);
+}
+
+void ValueReadout::keepClearOf (std::vector<juce::Rectangle<int>> areas)
+{
+    clearAreas = std::move (areas);
 }
 
 const ValueReadout::Followed* ValueReadout::find (const juce::Component* component) const
@@ -70,11 +82,15 @@ void ValueReadout::mouseExit (const juce::MouseEvent& e)
 void ValueReadout::mouseDown (const juce::MouseEvent& e)
 {
     if (auto* f = find (e.eventComponent))
+    {
+        mouseHeld = true;
         show (*f->knob);
+    }
 }
 
 void ValueReadout::mouseUp (const juce::MouseEvent& e)
 {
+    mouseHeld = false;
     if (auto* f = find (e.eventComponent); f != nullptr && ! f->knob->isMouseOver())
         hide();
 }
@@ -82,7 +98,9 @@ void ValueReadout::mouseUp (const juce::MouseEvent& e)
 void ValueReadout::timerCallback()
 {
     stopTimer();
-    if (target != nullptr)
+    if (hideWhenTimerFires)
+        hide();
+    else if (target != nullptr)
         show (*target);
 }
 
@@ -92,32 +110,77 @@ void ValueReadout::sliderValueChanged (juce::Slider* slider)
         show (*slider);
 }
 
+void ValueReadout::sliderDragEnded (juce::Slider* slider)
+{
+    // A change without a held mouse button (the keys make each a drag of its own, as the wheel
+    // does): shown for a moment. The knob's own mouse-up comes before this one's.
+    if (mouseHeld || find (slider) == nullptr)
+        return;
+
+    show (*slider);
+    hideWhenTimerFires = true;
+    startTimer (keyChangeShowMilliseconds);
+}
+
 void ValueReadout::show (juce::Slider& knob)
 {
     stopTimer();
+    hideWhenTimerFires = false;
     target = &knob;
-    text = valueReadoutText (find (&knob)->parameterId, knob.getValue());
+    const auto& f = *find (&knob);
+    text = valueReadoutText (f.parameterId, knob.getValue());
     setVisible (true);
     toFront (false);
-
-    // Points at the knob's picture (its slider area less the 10-pixel inset) and stays inside
-    // the editor, also beside the knobs whose slider areas reach over its edges.
-    if (auto* parent = getParentComponent())
-    {
-        const auto area = parent->getLocalArea (&knob, knob.getLocalBounds().reduced (10));
-        setPosition (area.getIntersection (parent->getLocalBounds()), 2, 8);
-        setBounds (getBounds().constrainedWithin (parent->getLocalBounds()));
-    }
-    else
-    {
-        setPosition (&knob);
-    }
+    place (f);
     repaint();
+}
+
+void ValueReadout::place (const Followed& f)
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+    {
+        setPosition (f.knob);
+        return;
+    }
+
+    // Points at the knob's picture (its slider area less the 10-pixel inset), also for the knobs
+    // whose slider areas reach over the parent's edges.
+    const auto bounds = parent->getLocalBounds();
+    const auto area = parent->getLocalArea (f.knob, f.knob->getLocalBounds().reduced (10)).getIntersection (bounds);
+    const auto fitsAt = [&] (int side)
+    {
+        setAllowedPlacement (side);
+        setPosition (area, 2, 8);
+        if (! bounds.contains (getBounds()))
+            return false;
+        for (const auto& clear : clearAreas)
+            if (getBounds().intersects (clear))
+                return false;
+        return true;
+    };
+
+    const auto shown = text;
+    text = f.widestText;
+    auto side = 0;
+    for (const auto candidate : { above, below, right, left })
+        if (fitsAt (candidate))
+        {
+            side = candidate;
+            break;
+        }
+    text = shown;
+
+    // Where no side is clear, the side with the most room, kept inside.
+    setAllowedPlacement (side != 0 ? side : above | below | right | left);
+    setPosition (area, 2, 8);
+    setBounds (getBounds().constrainedWithin (bounds));
 }
 
 void ValueReadout::hide()
 {
     stopTimer();
+    hideWhenTimerFires = false;
     setVisible (false);
 }
 

@@ -10,9 +10,12 @@
 juce::String valueReadoutText (const juce::String& parameterId, double value);
 
 /** A small bubble next to a knob that shows the knob's value while the knob is dragged, or once
-    the mouse has rested on it for a moment; it goes when the mouse leaves the knob. One bubble
-    serves all the knobs it follows. It is added to the component the knobs live in and takes no
-    mouse clicks, so everything under it keeps its behaviour.
+    the mouse has rested on it for a moment; it goes when the mouse leaves the knob. A change made
+    without the mouse (the keys, the wheel) shows it for a moment too. One bubble serves all the
+    knobs it follows. It is added to the component the knobs live in and takes no mouse clicks, so
+    everything under it keeps its behaviour. It sits on the first side of the knob (above, below,
+    right, left) where it stays inside that component and, at the knob's widest text, covers none
+    of the areas it is told to keep clear of (the panel's labels).
 */
 class ValueReadout : public juce::BubbleComponent,
                      private juce::Slider::Listener,
@@ -25,11 +28,15 @@ public:
     /** Follows a knob that shows the parameter with this ID. The knob must outlive the read-out. */
     void follow (juce::Slider& knob, const juce::String& parameterId);
 
+    /** Areas of the parent (labels, controls) the bubble does not cover. */
+    void keepClearOf (std::vector<juce::Rectangle<int>> areas);
+
     /** The knob whose value is showing, or null. */
     juce::Slider* getShownKnob() const noexcept { return isVisible() ? target : nullptr; }
     const juce::String& getText() const noexcept { return text; }
 
     static constexpr int hoverDelayMilliseconds = 400;
+    static constexpr int keyChangeShowMilliseconds = 1500;
 
     // Mouse events of the followed knobs.
     void mouseEnter (const juce::MouseEvent&) override;
@@ -38,7 +45,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    // Shows the hovered knob's value; public so that tests need not wait for the timer.
+    // Shows the hovered knob's value, or hides the one a key change showed; public so that tests
+    // need not wait for the timer.
     void timerCallback() override;
 
 private:
@@ -46,18 +54,23 @@ private:
     {
         juce::Slider* knob;
         juce::String parameterId;
+        juce::String widestText;
     };
 
     void getContentSize (int& width, int& height) override;
     void paintContent (juce::Graphics& g, int width, int height) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void place (const Followed& knob);
 
     const Followed* find (const juce::Component* component) const;
     void show (juce::Slider& knob);
     void hide();
 
     std::vector<Followed> followed;
+    std::vector<juce::Rectangle<int>> clearAreas;
     juce::Slider* target = nullptr;
+    bool mouseHeld = false, hideWhenTimerFires = false;
     juce::String text;
     juce::Font font { 14.0f, juce::Font::bold };
 

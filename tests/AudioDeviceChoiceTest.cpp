@@ -144,10 +144,10 @@ TEST (AudioDeviceChoice, SavedDeviceThatFailsFallsBackAndSaysSo)
         { "Windows Audio (Exclusive Mode)", "Speakers", "Windows Audio", "Speakers",
           "The audio device \"Speakers\" (Windows Audio (Exclusive Mode)) could not be opened (Device in use), so "
           "Delvox plays through \"Speakers\" (Windows Audio) instead; to change that, choose a device in Options > "
-          "Audio/MIDI Settings." },
+          "Audio Settings." },
         { "ALSA", "hw:1", "ALSA", "default",
           "The audio device \"hw:1\" (ALSA) could not be opened (Device or resource busy), so Delvox plays through "
-          "\"default\" (ALSA) instead; to change that, choose a device in Options > Audio/MIDI Settings." },
+          "\"default\" (ALSA) instead; to change that, choose a device in Options > Audio Settings." },
         { "ALSA", "unplugged", "ALSA", "default", {} },
     };
     for (const auto& c : cases)
@@ -194,7 +194,7 @@ TEST (AudioDeviceChoice, NothingOpensSaysDelvoxIsSilent)
     const auto saved = savedSetup ("Windows Audio (Exclusive Mode)", "Speakers");
     EXPECT_EQ (start (devices, *saved), "The audio device \"Speakers\" (Windows Audio (Exclusive Mode)) could not be opened "
                                         "(Device in use) and neither could the default one, so Delvox is silent; choose "
-                                        "a device in Options > Audio/MIDI Settings.");
+                                        "a device in Options > Audio Settings.");
     EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
 }
 
@@ -238,7 +238,7 @@ TEST (AudioDeviceChoice, WatchTellsOfNoDeviceOpenAndTakesItBack)
     devices.setCurrentAudioDeviceType ("JACK", true);
     pump();
     EXPECT_EQ (told, juce::StringArray ({ "The audio device \"system\" (JACK) could not be opened (Cannot connect to "
-                                          "JACK), so Delvox is silent; choose a device in Options > Audio/MIDI Settings." }));
+                                          "JACK), so Delvox is silent; choose a device in Options > Audio Settings." }));
 
     devices.setCurrentAudioDeviceType ("ALSA", true);
     pump();
@@ -249,10 +249,66 @@ TEST (AudioDeviceChoice, WatchTellsOfNoDeviceOpenAndTakesItBack)
     setup.outputDeviceName = setup.inputDeviceName = "hw:1";
     EXPECT_EQ (devices.setAudioDeviceSetup (setup, true), "Device or resource busy");
     pump();
-    EXPECT_EQ (told[1], "No audio device of ALSA is open, so Delvox is silent; choose a device in Options > Audio/MIDI Settings.");
+    EXPECT_EQ (told[1], "No audio device of ALSA is open, so Delvox is silent; choose a device in Options > Audio Settings.");
 
     setup.outputDeviceName = setup.inputDeviceName = {};
     devices.setAudioDeviceSetup (setup, true);
     pump();
     EXPECT_EQ (told.size(), 2) << "none chosen on purpose";
+}
+
+// A device type chosen while it has no device (JACK without its server): the notice names that
+// type, never an empty device; the set-up kept names the type only. At the next start that type's
+// default device opens without a word; without one, the start names the type.
+TEST (AudioDeviceChoice, TypeWithoutDevicesIsNamedAndItsDeviceOpensLater)
+{
+    std::unique_ptr<juce::XmlElement> stored;
+    {
+        juce::AudioDeviceManager devices;
+        devices.addAudioDeviceType (std::make_unique<FakeType> ("ALSA", juce::StringArray { "default" }));
+        devices.addAudioDeviceType (std::make_unique<FakeType> ("JACK", juce::StringArray()));
+        const auto atStart = start (devices, *savedSetup ("ALSA", "default"));
+        EXPECT_EQ (atStart, juce::String());
+        pump();
+
+        juce::StringArray told;
+        DeviceWatch watch (
+            devices, [&] (const juce::String& s)
+            { told.add (s); },
+            [] (const juce::String&) {}, atStart);
+        devices.setCurrentAudioDeviceType ("JACK", true);
+        pump();
+        EXPECT_EQ (told, juce::StringArray ({ "No audio device was found (JACK), so Delvox is silent; choose a device in "
+                                              "Options > Audio Settings." }));
+        stored = devices.createStateXml();
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getStringAttribute ("deviceType"), "JACK");
+        EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), juce::String());
+    }
+
+    for (const bool serverRuns : { false, true })
+    {
+        SCOPED_TRACE (serverRuns ? "with a JACK device" : "still without one");
+        juce::AudioDeviceManager devices;
+        devices.addAudioDeviceType (std::make_unique<FakeType> ("ALSA", juce::StringArray { "default" }));
+        devices.addAudioDeviceType (std::make_unique<FakeType> ("JACK", serverRuns ? juce::StringArray { "system" } : juce::StringArray()));
+        auto sentence = start (devices, *stored);
+        showDeviceTypeInUse (devices);
+        if (sentence.isEmpty())
+            sentence = describeSilence (devices);
+        EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+        EXPECT_FALSE (sentence.contains ("\"\""));
+        if (serverRuns)
+        {
+            EXPECT_EQ (sentence, juce::String());
+            ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+            EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "system");
+            ASSERT_NE (devices.createStateXml(), nullptr);
+            EXPECT_EQ (devices.createStateXml()->getStringAttribute ("deviceType"), "JACK") << "the choice is kept";
+        }
+        else
+        {
+            EXPECT_EQ (sentence, "No audio device was found (JACK), so Delvox is silent; choose a device in Options > Audio Settings.");
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/EditorFixture.h"
 
+#include <BinaryData.h>
+
 #include <typeinfo>
 
 using namespace delvox::test;
@@ -127,5 +129,98 @@ TEST_F (ValueReadoutInEditor, HoverShowsTheValueAfterAMomentAndLeavingHidesIt)
     readout.mouseEnter (mouseOn (view.drive()));
     readout.mouseExit (mouseOn (view.drive()));
     pumpMessages (ValueReadout::hoverDelayMilliseconds * 2);
+    EXPECT_FALSE (readout.isVisible());
+}
+
+namespace
+{
+// The brightest pixel of the panel's artwork (drawn from its 2x picture) under an area of the
+// 286 x 516 editor: the labels and plates are light on the dark panel.
+float brightestUnder (const juce::Image& artwork, juce::Rectangle<int> area)
+{
+    const auto scale = (float) artwork.getWidth() / 286.0f;
+    const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (artwork.getBounds());
+    float brightest = 0.0f;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+            brightest = std::max (brightest, artwork.getPixelAt (x, y).getPerceivedBrightness());
+    return brightest;
+}
+} // namespace
+
+// At every zoom, at each knob's ends and middle: the bubble stays inside the editor, off the
+// artwork's labels, plates and logo (all brighter than the panel and its thin rings) and off the
+// link switch.
+TEST_F (ValueReadoutInEditor, BubbleCoversNoLabelAtAnyZoom)
+{
+    const juce::TemporaryFile zoomFile (".settings");
+    const auto savedZoomFile = EditorZoom::getSettingsFile();
+    EditorZoom::useSettingsFile (zoomFile.getFile());
+    const auto artwork = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
+
+    for (auto zoom : EditorZoom::zooms)
+    {
+        auto editor = openEditor();
+        dynamic_cast<OrvanelDemoAudioProcessorEditor&> (*editor).getZoom().setZoom (zoom);
+        EditorView view (*editor);
+        auto& readout = readoutOf (*editor);
+        const auto pressed = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        for (int index = 0; index < 5; ++index)
+            for (auto proportion : { 0.0, 0.5, 0.77, 1.0 })
+            {
+                auto& knob = view.slider (index);
+                SCOPED_TRACE (juce::String (ParameterIds::all[index]) + " at " + juce::String (proportion) + ", zoom "
+                              + juce::String (zoom));
+                knob.setValue (knob.proportionOfLengthToValue (proportion), juce::sendNotificationSync);
+                readout.mouseDown (mouseOn (knob, pressed));
+                ASSERT_EQ (readout.getShownKnob(), &knob);
+                const auto bubble = readout.getBounds();
+                EXPECT_TRUE (editor->getLocalBounds().contains (bubble)) << bubble.toString();
+                EXPECT_LT (brightestUnder (artwork, bubble), 0.5f) << bubble.toString() << " " << readout.getText();
+                EXPECT_FALSE (bubble.intersects (view.link().getBounds())) << bubble.toString();
+                EXPECT_FALSE (bubble.contains (knob.getBounds().getCentre()));
+                readout.mouseUp (mouseOn (knob));
+            }
+        closeEditor (editor);
+    }
+    EditorZoom::useSettingsFile (savedZoomFile);
+}
+
+// The keys change a knob without the mouse: the bubble shows the new value, then goes by itself.
+TEST_F (ValueReadoutInEditor, KeyChangeShowsTheValueForAMoment)
+{
+    setParameter (processor, "link", 0.0f);
+    auto editor = openEditor();
+    EditorView view (*editor);
+    auto& readout = readoutOf (*editor);
+    auto& keys = dynamic_cast<OrvanelDemoAudioProcessorEditor&> (*editor).getKnobKeys();
+
+    const struct
+    {
+        int knob, key;
+    } presses[] = {
+        { 0, juce::KeyPress::upKey },
+        { 1, juce::KeyPress::downKey },
+        { 2, juce::KeyPress::pageDownKey },
+        { 3, juce::KeyPress::endKey },
+        { 4, juce::KeyPress::homeKey },
+        { 4, juce::KeyPress::deleteKey },
+    };
+    for (const auto& p : presses)
+    {
+        auto& knob = view.slider (p.knob);
+        SCOPED_TRACE (juce::String (ParameterIds::all[p.knob]) + " key " + juce::String (p.key));
+        ASSERT_TRUE (keys.keyPressed (juce::KeyPress (p.key), &knob));
+        ASSERT_EQ (readout.getShownKnob(), &knob);
+        EXPECT_EQ (readout.getText(), valueReadoutText (ParameterIds::all[p.knob], knob.getValue()));
+        readout.timerCallback();
+        EXPECT_FALSE (readout.isVisible());
+    }
+
+    // And by the timer, after its moment.
+    ASSERT_TRUE (keys.keyPressed (juce::KeyPress (juce::KeyPress::upKey), &view.drive()));
+    pumpMessages (ValueReadout::keyChangeShowMilliseconds / 3);
+    EXPECT_TRUE (readout.isVisible());
+    pumpMessages (ValueReadout::keyChangeShowMilliseconds * 2);
     EXPECT_FALSE (readout.isVisible());
 }

@@ -60,7 +60,7 @@ run_app "$work/fallback.wav" "${NOTICE_SCREENSHOT:-}"
 notice="$(grep -m 1 '^Delvox: ' "$work/app.log" || true)"
 echo "$notice"
 grep -qF 'Delvox: The audio device "delvox-gone" (ALSA) could not be opened (' <<< "$notice" \
-    && grep -qF '), so Delvox plays through "default" (ALSA) instead; to change that, choose a device in Options > Audio/MIDI Settings.' <<< "$notice" \
+    && grep -qF '), so Delvox plays through "default" (ALSA) instead; to change that, choose a device in Options > Audio Settings.' <<< "$notice" \
     || fail "no notice of the missing device: $(cat "$work/app.log")"
 [ "$HEIGHT" -gt "$height_without_notice" ] || fail "the window did not grow by the notice: $HEIGHT, $height_without_notice without it"
 "$compare" align "$work/fallback.wav" "$work/rendered.wav" 1e-4 || fail "the output through the fallback differs from delvox-render's"

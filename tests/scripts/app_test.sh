@@ -4,10 +4,12 @@
 # from libjack although no JACK server runs, keeps running, ends cleanly through its close button,
 # and keeps the processor state in its settings file across runs; its state file choosers start in
 # PRESETS (the installed factory presets, when given) until the user has chosen a file, and nowhere
-# in particular without. SCREENSHOT=path keeps a picture of the window.
+# in particular without. SCREENSHOT=path keeps a picture of the window as it opens with a sound
+# card (the notice of a start without one dismissed).
 set -euo pipefail
 app="$1" settings_tool="$2" presets="${3:-}"
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
+[ -z "${SCREENSHOT:-}" ] || export DELVOX_WINDOW_REPORT="$work/report"
 
 defaults=$'PRE-GAIN=0\nPOST-GAIN=0\nhi-cut=20000\nlow-cut=20\nmix=100\nlink=1'
 
@@ -48,6 +50,10 @@ echo "restores a stored state and writes it back unchanged"
 before="$("$settings_tool" raw "$settings")"
 start_app
 if [ -n "${SCREENSHOT:-}" ]; then
+    read -r bx by bw bh _ < <(grep -E 'button "Dismiss"' "$work/report" | head -1) || fail "no notice to dismiss"
+    xdotool mousemove $((X + bx + bw / 2)) $((Y + by + bh / 2)) click 1 mousemove 0 0
+    sleep 1
+    window_geometry
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
 fi
 close_app

@@ -2,16 +2,17 @@
 # The application's first minutes, started from the build tree as ./scripts/run.sh starts it, under
 # a virtual display with a temporary HOME and no sound card, with what its windows show read back
 # from its window report (DELVOX_WINDOW_REPORT): a first start says in the bar under the title that
-# Delvox is silent and why, with a button to the audio settings; "Load a saved state..." opens in
+# Delvox is silent and why, with a button to the audio settings (which list no MIDI inputs), and
+# no mute bar under it; "Load a saved state..." opens in
 # the factory presets; a damaged state file loaded through that menu is refused in a message that
 # gives delvox-render's reason, and the values stay; a preset with link off loaded while link is on
 # keeps its values, its output level among them, and the title names it until a value changes;
 # started as delvox through PATH (an installed copy, a link to the build tree), "Load a saved
 # state..." still lists the factory presets and --help names the program delvox; Tab and the
-# arrow keys move a knob, and the saved state shows it; at 125 % and 200 % the title bar, Options,
-# the mute bar, the notice bar and the panel scale together; a saved position where the window
-# fits is kept. SCREENSHOT=path keeps a picture of the window at 125 % with the focus ring on the
-# drive dial.
+# arrow keys move a knob, and the saved state shows it; one bar shows at a time, the notice first,
+# the mute bar once it is dismissed; at 125 % and 200 % the title bar, Options, the mute bar, the
+# notice bar and the panel scale together; a saved position where the window fits is kept.
+# SCREENSHOT=path keeps a picture of the window at 125 % with the focus ring on the drive dial.
 set -euo pipefail
 app="$1" settings_tool="$2" presets="$3" render="$4"
 SCREEN_SIZE=1920x1200
@@ -49,6 +50,17 @@ start_app
 shows 'notice "No audio device' || fail "no silent-start bar: $(cat "$report")"
 shows 'button "Audio settings\.\.\."' || fail "the bar has no button to the audio settings"
 echo "  $(grep -o 'notice ".*"' "$report")"
+grep -q 'label "Input muted' "$report" && fail "two bars at the first start: $(cat "$report")"
+
+echo "the bar's button opens the audio settings, which list no MIDI inputs"
+click_on 'button "Audio settings\.\.\."'
+shows '^window "Audio Settings"' || fail "no audio settings: $(grep '^window' "$report")"
+shows 'Mute audio input' || fail "the settings have no mute switch: $(cat "$report")"
+grep -qi 'midi' "$report" && fail "the settings show MIDI: $(grep -i midi "$report")"
+read -r sx sy sw sh < <(window_of "Audio Settings")
+xdotool mousemove $((sx + sw / 2)) $((sy + 10)) click 1 key Escape
+for _ in $(seq 50); do grep -q '^window "Audio Settings"' "$report" || break; sleep 0.1; done
+grep -q '^window "Audio Settings"' "$report" && fail "the audio settings did not close"
 
 echo "Load a saved state... opens in the factory presets of the build tree"
 click_on 'button "Options"'
@@ -175,13 +187,17 @@ app="$real_app"
 
 echo "the whole window scales: title bar, Options, mute bar, notice bar and panel"
 start_display 2560x1600
-measure() { # the sizes at the zoom the app opened with
+measure() { # the sizes at the zoom the app opened with: the notice, then the mute bar in its place
     local window title options mute notice panel
     title="$(line '^window "Delvox"' | sed 's/.* titlebar //; s/ .*//')"
     options="$(field 'button "Options"' 4)"
-    mute="$(field 'label "Input muted' 4)"
     notice="$(field 'notice "' 4)"
-    panel="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $3 "x" $4 }')"
+    grep -q 'label "Input muted' "$report" && fail "the mute bar shows with the notice: $(cat "$report")"
+    click_on 'button "Dismiss"'
+    shows 'label "Input muted' || fail "no mute bar once the notice went: $(cat "$report")"
+    sleep 0.5
+    mute="$(field 'label "Input muted' 4)"
+    panel="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $3 " " $4 }')"
     echo "$title $options $mute $notice $panel"
 }
 sizes=()
@@ -192,16 +208,18 @@ for zoom in 1 1.25 2; do
     echo "  $zoom: title bar, Options, mute bar, notice bar heights and panel: ${sizes[-1]} (window ${WIDTH}x$HEIGHT)"
     close_app
 done
-read -r t1 o1 m1 n1 p1 <<< "${sizes[0]}"
+read -r t1 o1 m1 n1 _ _ <<< "${sizes[0]}"
 for i in 1 2; do
     zoom=$([ "$i" = 1 ] && echo 1.25 || echo 2)
-    read -r t o m n p <<< "${sizes[$i]}"
+    read -r t o m n pw ph <<< "${sizes[$i]}"
     for pair in "title bar:$t1:$t" "Options:$o1:$o" "mute bar:$m1:$m" "notice bar:$n1:$n"; do
         IFS=: read -r what base now <<< "$pair"
         awk -v b="$base" -v n="$now" -v z="$zoom" 'BEGIN { exit !(n >= b * z - 2 && n <= b * z + 2) }' \
             || fail "$what is $now pixels high at $zoom, $base at 1"
     done
-    [ "$p" = "$(awk -v z="$zoom" 'BEGIN { printf "%dx%d", 286 * z + 0.5, 516 * z + 0.5 }')" ] || fail "panel $p at $zoom"
+    # Within the pixel that a panel at a fractional place reaches into.
+    awk -v w="$pw" -v h="$ph" -v z="$zoom" 'BEGIN { exit !(w >= int (286 * z) && w <= 286 * z + 1 && h >= int (516 * z) && h <= 516 * z + 1) }' \
+        || fail "panel $pw x $ph at $zoom"
 done
 
 echo "a 1366 x 768 screen with 200 % saved: the window opens where it was left, at a zoom that fits"

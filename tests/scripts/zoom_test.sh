@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The editor's zoom in the real application: a right-click on the background opens the zoom menu,
-# 200 % doubles the whole window (title bar and bars too) on a 2560 x 1600 screen (at the first
-# start without a sound card its notice bar makes the window 1314 lines high at 200 %) and the
-# whole window is painted at once, the
-# choice survives a restart (it lives in ~/.config/Delvox/Editor.settings, not in the processor
-# state, which stays byte for byte the same), and a drag at 200 % turns the drive dial as the
-# half-as-long drag does at 100 %. On a 1280 x 1024 screen, where the 200 % window does not fit,
+# The editor's zoom in the real application: a right-click on the logo strip (which a left-click
+# makes open the web page) opens the zoom menu and no browser, 200 % doubles the whole window
+# (title bar and bars too) on a 2560 x 1600 screen and the whole window is painted at once; the
+# window and panel zoomed live with the notice bar of a start without a sound card showing are
+# those of a restart at 200 %, the choice survives the restart (it lives in
+# ~/.config/Delvox/Editor.settings, not in the processor state, which stays byte for byte the
+# same), and a drag at 200 % turns the drive dial as the half-as-long drag does at 100 %; with the
+# mute bar instead of the notice, a live zoom back to 100 % halves the window exactly. On a 1280 x 1024 screen, where the 200 % window does not fit,
 # the saved 200 % starts at 150 % with a window position of y = -33 moved onto the screen, and the
 # menu does not offer 200 %. SCREENSHOT=path keeps a picture of the window at 200 % with the
 # drive's read-out showing, MENU_SCREENSHOT=path one of the menu on the small screen.
@@ -13,6 +14,27 @@ set -euo pipefail
 app="$1" settings_tool="$2"
 SCREEN_SIZE=2560x1600
 source "$(dirname "${BASH_SOURCE[0]}")/app_session.sh"
+report="$work/report"
+export DELVOX_WINDOW_REPORT="$report"
+# A browser opener that only leaves a mark, where a click on the logo would find it.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\ntouch "%s"\n' "$work/browser-opened" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+# sizes: the window's and the panel's size in the report, once it has settled.
+sizes() {
+    sleep 1
+    local window panel
+    window="$(grep -E '^window "Delvox"' "$report" | head -1 | awk '{ print $5 "x" $6 }')"
+    panel="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $3 "x" $4 }')"
+    echo "window $window, panel $panel"
+}
+# shows PATTERN: waits up to 5 s for a report line that matches (grep -E).
+shows() {
+    for _ in $(seq 50); do grep -qE -- "$1" "$report" 2> /dev/null && return 0; sleep 0.1; done
+    return 1
+}
 
 # editor_point X Y: the screen position of an editor point at zoom $zoom (the editor fills the
 # window above its 1-pixel bottom border, which scales with it).
@@ -43,14 +65,18 @@ drive_at_100="$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')"
 "$settings_tool" write "$settings" "${state[@]}"
 state_at_100="$("$settings_tool" raw "$settings")"
 
-echo "the background's menu: 200 %, the window painted whole at once"
+echo "the logo strip's menu: 200 %, the window painted whole at once"
 # At the top of the screen, so the grown window need not move (a move repaints it anyway).
 "$settings_tool" set "$settings" windowX 100
 "$settings_tool" set "$settings" windowY 0
 start_app
-read -r x y < <(editor_point 143 100)
+shows 'notice "No audio device' || fail "no notice bar at a start without a sound card: $(cat "$report")"
+read -r x y < <(editor_point 143 495)
 xdotool mousemove "$x" "$y" click 3
+shows 'item "200 %"' || fail "no zoom menu from a right-click on the logo strip: $(grep -E '^window' "$report")"
 sleep 0.5
+[ ! -e "$work/browser-opened" ] && ! grep -q "browser missing" "$report" \
+    || fail "the right-click on the logo strip went to the web page"
 xdotool key Down Down Down Down Return
 # Out of the way of the knobs, whose read-outs show when the pointer rests on them.
 xdotool mousemove 2540 1590
@@ -69,6 +95,9 @@ differing="$(compare -metric AE "$work/zoomed-at-once.png" "$work/zoomed-settled
 spread="$(convert "$work/zoomed-at-once.png" -crop 260x400+300+620 -colorspace Gray -format '%[fx:standard_deviation]' info:)"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the grown part of the window is blank (deviation $spread)"
 grep -q 'name="zoom" val="2' "$HOME/.config/Delvox/Editor.settings" || fail "the zoom was not kept: $(cat "$HOME/.config/Delvox/Editor.settings")"
+grep -q 'notice "No audio device' "$report" || fail "the notice bar went at the zoom"
+live="$(sizes)"
+echo "  zoomed live with the notice bar: $live"
 close_app
 [ "$("$settings_tool" raw "$settings")" = "$state_at_100" ] || fail "the state saved at 200 % differs from the one at 100 %"
 
@@ -76,13 +105,34 @@ echo "after a restart: still 200 %, and the doubled drag turns the dial as far"
 zoom=200
 start_app
 [ "$WIDTH" -eq 576 ] || fail "window width $WIDTH after a restart"
+shows 'notice "No audio device' || fail "no notice bar after the restart"
+restarted="$(sizes)"
+[ "$restarted" = "$live" ] || fail "a restart at 200 % gives $restarted, the live zoom gave $live"
 drag_drive 60
+# The notice dismissed, the mute bar shows in its place.
+read -r bx by bw bh _ < <(grep -E 'button "Dismiss"' "$report" | head -1)
+xdotool mousemove $((X + bx + bw / 2)) $((Y + by + bh / 2)) click 1
+shows 'label "Input muted' || fail "no mute bar after the notice went: $(cat "$report")"
+sleep 0.5
+window_geometry
+muted_at_200="$(sizes)"
 if [ -n "${SCREENSHOT:-}" ]; then
     read -r x y < <(editor_point 150 225)
     xdotool mousemove "$x" "$y"
     sleep 1
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"
 fi
+echo "  with the mute bar at 200 %: $muted_at_200"
+read -r x y < <(editor_point 143 100)
+xdotool mousemove "$x" "$y" click 3
+shows 'item "100 %"' || fail "no zoom menu from a right-click on the panel"
+sleep 0.5
+xdotool key Down Return
+muted_at_100="$(sizes)"
+echo "  zoomed live to 100 %: $muted_at_100"
+read -r w h <<< "$(sed -E 's/window ([0-9]+)x([0-9]+),.*/\1 \2/' <<< "$muted_at_200")"
+[ "$muted_at_100" = "window $((w / 2))x$((h / 2)), panel 286x516" ] || fail "100 % live after 200 %: $muted_at_100"
+window_geometry
 close_app
 drive_at_200="$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')"
 [ "$drive_at_200" = "$drive_at_100" ] || fail "drive $drive_at_200 after the drag at 200 %, $drive_at_100 at 100 %"
@@ -90,6 +140,7 @@ drive_at_200="$("$settings_tool" print "$settings" | sed -n 's/^PRE-GAIN=//p')"
 echo "drive after the drag: $drive_at_100 at 100 %, $drive_at_200 at 200 %"
 
 echo "a 1280 x 1024 screen: the saved 200 % is lowered to 150 %, and y = -33 moved onto the screen"
+echo '<PROPERTIES><VALUE name="zoom" val="2"/></PROPERTIES>' > "$HOME/.config/Delvox/Editor.settings"
 start_display 1280x1024
 "$settings_tool" set "$settings" windowX 100
 "$settings_tool" set "$settings" windowY -33

@@ -71,15 +71,16 @@ app_check() {
     local X Y WIDTH HEIGHT SCREEN geometry
     geometry="$(xdotool getwindowgeometry --shell "$window" 2> /dev/null)" || { fail "window went away"; return; }
     eval "$geometry"
-    local editor_height=$((HEIGHT - 2 - 26))
-    grep -q 'name="shouldMuteInput" val="0"' "$settings" 2> /dev/null || editor_height=$((editor_height - 30))
-    # Without a sound card the bar under the title also says why Delvox is silent (two to four
-    # lines of text and its buttons).
+    local editor_height=$((HEIGHT - 2 - 26)) muted=30
+    grep -q 'name="shouldMuteInput" val="0"' "$settings" 2> /dev/null && muted=0
+    # Without a sound card a bar under the title says why Delvox is silent (two to four lines of
+    # text and its buttons), in place of the mute bar.
     local notice=$((editor_height - 516))
-    if [ $((WIDTH - 2)) -eq 286 ] && { [ "$notice" -eq 0 ] || { [ "$notice" -ge 40 ] && [ "$notice" -le 200 ]; }; }; then
+    [ "$notice" -eq "$muted" ] && notice=0
+    if [ $((WIDTH - 2)) -eq 286 ] && { [ "$notice" -eq 0 ] || { [ "$notice" -ge 55 ] && [ "$notice" -le 200 ]; }; }; then
         pass "window ${WIDTH} x ${HEIGHT} around a 286 x 516 editor$([ "$notice" -eq 0 ] || echo " and a $notice px notice bar")"
     else
-        fail "window ${WIDTH} x ${HEIGHT}: editor would be $((WIDTH - 2)) x $editor_height"
+        fail "window ${WIDTH} x ${HEIGHT}: not a 286 x 516 editor under a title bar and one bar"
     fi
 
     import -window root "$work/screen.png"
