@@ -46,17 +46,17 @@ no_unnamed_device "$sentence"
 close_app
 
 export JACK_NO_AUDIO_RESERVATION=1
-jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+"$as_user" jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jack_pid=$!
-for _ in $(seq 100); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null 2>&1 || fail "JACK server did not start: $(cat "$work/jackd.log")"
+for _ in $(seq 100); do "$as_user" jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+"$as_user" jack_lsp > /dev/null 2>&1 || fail "JACK server did not start: $(cat "$work/jackd.log")"
 
 echo "the next start with a JACK server: its device opens, no bar"
 start_app
 sentence="$(notice)"
 [ -z "$sentence" ] || fail "a bar with the JACK device open: $sentence"
 no_unnamed_device "$sentence"
-jack_lsp 2> /dev/null | grep -qx 'Delvox:out_2' || fail "no JACK ports: $(jack_lsp 2>&1)"
+"$as_user" jack_lsp 2> /dev/null | grep -qx 'Delvox:out_2' || fail "no JACK ports: $("$as_user" jack_lsp 2>&1)"
 close_app
 
 echo "a saved JACK device that is gone: the bar names it, JACK and the device played through"
