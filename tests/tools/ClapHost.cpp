@@ -45,6 +45,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -794,6 +795,22 @@ int check (const std::string& path)
 // 200 %, run by the host's timer, destroyed.
 int xErrors = 0;
 
+// A pop-up window (a mapped override-redirect top-level window, as JUCE's menus are).
+std::optional<XWindowAttributes> findPopUp (Display* display)
+{
+    Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree (display, DefaultRootWindow (display), &root, &parentOut, &children, &count);
+    std::optional<XWindowAttributes> found;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        if (XWindowAttributes attributes {}; XGetWindowAttributes (display, children[i], &attributes) && attributes.override_redirect
+                                             && attributes.map_state == IsViewable && attributes.width > 20)
+            found = attributes;
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
 // The number of colours in the window's first child: an editor that draws shows many.
 size_t picture (Display* display, Window parent)
 {
@@ -941,6 +958,44 @@ int gui (const std::string& path)
         const auto at200 = child();
         checks.expect (at200 == std::make_pair (572, 1032), "the editor's window is 572 x 1032 (" + std::to_string (at200.first) + " x "
                                                                 + std::to_string (at200.second) + ")");
+
+        // Back at the host's 100 %, the zoom menu on the panel's background (it opens below the
+        // pointer: a title, 100 %, 125 %, 150 %, 200 %, the last in its bottom quarter) to 200 %:
+        // the plug-in asks the host for twice the size.
+        const auto back = sizeAt (1.0);
+        XResizeWindow (display, parent, width, height);
+        host.runTimers (instance.plugin, std::chrono::milliseconds (300));
+        XTestFakeMotionEvent (display, -1, 143, 100, 0);
+        XFlush (display);
+        host.runTimers (instance.plugin, std::chrono::milliseconds (100));
+        XTestFakeButtonEvent (display, 3, True, 0);
+        XFlush (display);
+        host.runTimers (instance.plugin, std::chrono::milliseconds (100));
+        XTestFakeButtonEvent (display, 3, False, 0);
+        XFlush (display);
+        std::optional<XWindowAttributes> menu;
+        host.runTimers (instance.plugin, std::chrono::milliseconds (1000), [&]
+                        {
+            if (! menu)
+                menu = findPopUp (display); });
+        if (menu)
+        {
+            XTestFakeMotionEvent (display, -1, menu->x + menu->width / 3, menu->y + menu->height * 7 / 8, 0);
+            XFlush (display);
+            host.runTimers (instance.plugin, std::chrono::milliseconds (300));
+            XTestFakeButtonEvent (display, 1, True, 0);
+            XFlush (display);
+            host.runTimers (instance.plugin, std::chrono::milliseconds (100));
+            XTestFakeButtonEvent (display, 1, False, 0);
+            XFlush (display);
+            host.runTimers (instance.plugin, std::chrono::milliseconds (700));
+        }
+        const auto zoomed = gui->get_size (instance.plugin, &width, &height) ? std::to_string (width) + " x " + std::to_string (height) : "none";
+        checks.expect (back == "286 x 516" && menu && ! host.resizeRequests.empty() && host.resizeRequests.back() == std::make_pair (572u, 1032u)
+                           && zoomed == "572 x 1032",
+                       std::string ("200 % from the zoom menu asks the host for 572 x 1032 and reports it (") + (menu ? "a menu, " : "no menu, ")
+                           + std::to_string (host.resizeRequests.size()) + " requests, " + zoomed + ")");
+
         checks.expect (host.timerCalls > callsBefore + 100, "the host's timer ran the editor (" + std::to_string (host.timerCalls - callsBefore) + " calls)");
         checks.expect (gui->hide (instance.plugin), "hide");
         gui->destroy (instance.plugin);
