@@ -34,7 +34,13 @@ bool EditorWindow::setParent (const clap_window_t& window)
     return true;
 }
 
-void EditorWindow::setHostScale (double scale) { editor->setScaleFactor ((float) scale); }
+// The host asks for its scale and then reads the size: it is not asked to resize for it.
+void EditorWindow::setHostScale (double scale)
+{
+    const juce::ScopedValueSetter<bool> fromHost (scalingForHost, true);
+    editor->setScaleFactor ((float) scale);
+    followEditor();
+}
 
 // The editor scales by its transform, which it reports neither as a move nor as a resize of its
 // bounds: its size on screen is its bounds seen from here.
@@ -49,7 +55,7 @@ void EditorWindow::followEditor()
         return;
     lastSize = size;
     setSize (size.getWidth(), size.getHeight());
-    if (requestResize)
+    if (requestResize && ! scalingForHost)
         requestResize ((uint32_t) size.getWidth(), (uint32_t) size.getHeight());
 }
 

@@ -39,6 +39,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::function<void (uint32_t, uint32_t)> requestResize;
     juce::Rectangle<int> lastSize;
+    bool scalingForHost = false;
 };
 
 // Linux: JUCE's messages, and the window system's events, on the host's main thread, run from the

@@ -991,7 +991,7 @@ int gui (const std::string& path)
             host.runTimers (instance.plugin, std::chrono::milliseconds (700));
         }
         const auto zoomed = gui->get_size (instance.plugin, &width, &height) ? std::to_string (width) + " x " + std::to_string (height) : "none";
-        checks.expect (back == "286 x 516" && menu && ! host.resizeRequests.empty() && host.resizeRequests.back() == std::make_pair (572u, 1032u)
+        checks.expect (back == "286 x 516" && menu && host.resizeRequests == std::vector<std::pair<uint32_t, uint32_t>> { { 572u, 1032u } }
                            && zoomed == "572 x 1032",
                        std::string ("200 % from the zoom menu asks the host for 572 x 1032 and reports it (") + (menu ? "a menu, " : "no menu, ")
                            + std::to_string (host.resizeRequests.size()) + " requests, " + zoomed + ")");
