@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/LeastOfRepetitions.h"
 #include "harness/Host.h"
 
 namespace
@@ -118,40 +119,23 @@ void clapProcess (benchmark::State& state)
     dlclose (module);
 }
 
-// The least CPU time per block of each benchmark over its repetitions (on a shared machine other
-// work only adds time), and the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+// The ratios (bench/LeastOfRepetitions.h: how they are measured).
+class RatioReporter : public delvox::bench::LeastTimeReporter
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "least")
-                nsPerBlock[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto vst3 = nsPerBlock["vst3ProcessBlock"], clap = nsPerBlock["clapProcess"], split = nsPerBlock["clapProcessSplit"];
+        const auto vst3 = nsPerIteration["vst3ProcessBlock"], clap = nsPerIteration["clapProcess"], split = nsPerIteration["clapProcessSplit"];
         std::printf ("\nstereo, %g kHz, block %u, drive 5.5, mix 50\n", sampleRate / 1000.0, blockSize);
         std::printf ("  processBlock (as the VST3 runs it) %8.1f ns per frame\n", vst3 / blockSize);
         std::printf ("  CLAP process                       %8.1f ns per frame\n", clap / blockSize);
         std::printf ("  CLAP process, events mid-block     %8.1f ns per frame\n", split / blockSize);
         std::printf ("RESULT clap_vs_vst3=%.3f (target: <= 1.05) clap_split_vs_vst3=%.3f\n", clap / vst3, split / vst3);
     }
-
-private:
-    std::map<std::string, double> nsPerBlock;
 };
 
-void measureRepeatedly (benchmark::internal::Benchmark* run)
-{
-    run->Unit (benchmark::kNanosecond)->MinTime (0.15)->Repetitions (12)->ReportAggregatesOnly (true);
-    run->ComputeStatistics ("least", [] (const std::vector<double>& values)
-                            { return *std::min_element (values.begin(), values.end()); });
-}
+using delvox::bench::measureRepeatedly;
 } // namespace
 
 BENCHMARK (vst3ProcessBlock)->Apply (measureRepeatedly);
@@ -168,13 +152,8 @@ int main (int argc, char** argv)
     modulePath = argv[1];
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<char*> arguments { argv[0] };
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    arguments.push_back (interleaving);
     arguments.insert (arguments.end(), argv + 2, argv + argc);
-    auto numArguments = (int) arguments.size();
-    benchmark::Initialize (&numArguments, arguments.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
+    delvox::bench::runInterleaved (arguments, reporter);
     return 0;
 }

@@ -33,7 +33,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +54,7 @@
 
 // Heap allocations on the thread inside process(), counted while it is inside.
 #include "tests/support/AllocationHook.h"
+#include "tests/support/PlanarWav.h"
 
 namespace
 {
@@ -440,51 +440,9 @@ public:
 };
 
 //==============================================================================
-struct Audio
-{
-    double sampleRate = 0.0;
-    size_t frames = 0;
-    Channels channels;
-};
-
-Audio readWav (const std::string& path, size_t blockSize)
-{
-    SF_INFO info {};
-    auto* file = sf_open (path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        throw Failure ("cannot read " + path + ": " + sf_strerror (nullptr));
-    std::vector<float> interleaved ((size_t) (info.frames * info.channels));
-    const auto frames = (size_t) sf_readf_float (file, interleaved.data(), info.frames);
-    sf_close (file);
-    Audio audio;
-    audio.sampleRate = info.samplerate;
-    audio.frames = frames;
-    const auto padded = std::max<size_t> (1, (frames + blockSize - 1) / blockSize) * blockSize;
-    audio.channels.assign ((size_t) info.channels, std::vector<float> (padded, 0.0f));
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < audio.channels.size(); ++c)
-            audio.channels[c][i] = interleaved[i * audio.channels.size() + c];
-    return audio;
-}
-
-void writeWav (const std::string& path, const Audio& audio)
-{
-    SF_INFO info {};
-    info.samplerate = (int) audio.sampleRate;
-    info.channels = (int) audio.channels.size();
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    auto* file = sf_open (path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        throw Failure ("cannot write " + path + ": " + sf_strerror (nullptr));
-    std::vector<float> interleaved (audio.frames * audio.channels.size());
-    for (size_t i = 0; i < audio.frames; ++i)
-        for (size_t c = 0; c < audio.channels.size(); ++c)
-            interleaved[i * audio.channels.size() + c] = audio.channels[c][i];
-    const auto written = sf_writef_float (file, interleaved.data(), (sf_count_t) audio.frames);
-    sf_close (file);
-    if (written != (sf_count_t) audio.frames)
-        throw Failure ("cannot write " + path);
-}
+using Audio = delvox::test::PlanarAudio;
+using delvox::test::readPlanarWav;
+using delvox::test::writePlanarWav;
 
 std::string readFile (const std::string& path)
 {
@@ -962,17 +920,22 @@ int gui (const std::string& path)
         // Back at the host's 100 %, the zoom menu on the panel's background (it opens below the
         // pointer: a title, 100 %, 125 %, 150 %, 200 %, the last in its bottom quarter) to 200 %:
         // the plug-in asks the host for twice the size.
+        const auto click = [&] (unsigned int button)
+        {
+            for (const auto down : { True, False })
+            {
+                XTestFakeButtonEvent (display, button, down, 0);
+                XFlush (display);
+                host.runTimers (instance.plugin, std::chrono::milliseconds (100));
+            }
+        };
         const auto back = sizeAt (1.0);
         XResizeWindow (display, parent, width, height);
         host.runTimers (instance.plugin, std::chrono::milliseconds (300));
         XTestFakeMotionEvent (display, -1, 143, 100, 0);
         XFlush (display);
         host.runTimers (instance.plugin, std::chrono::milliseconds (100));
-        XTestFakeButtonEvent (display, 3, True, 0);
-        XFlush (display);
-        host.runTimers (instance.plugin, std::chrono::milliseconds (100));
-        XTestFakeButtonEvent (display, 3, False, 0);
-        XFlush (display);
+        click (3);
         std::optional<XWindowAttributes> menu;
         host.runTimers (instance.plugin, std::chrono::milliseconds (1000), [&]
                         {
@@ -983,11 +946,7 @@ int gui (const std::string& path)
             XTestFakeMotionEvent (display, -1, menu->x + menu->width / 3, menu->y + menu->height * 7 / 8, 0);
             XFlush (display);
             host.runTimers (instance.plugin, std::chrono::milliseconds (300));
-            XTestFakeButtonEvent (display, 1, True, 0);
-            XFlush (display);
-            host.runTimers (instance.plugin, std::chrono::milliseconds (100));
-            XTestFakeButtonEvent (display, 1, False, 0);
-            XFlush (display);
+            click (1);
             host.runTimers (instance.plugin, std::chrono::milliseconds (700));
         }
         const auto zoomed = gui->get_size (instance.plugin, &width, &height) ? std::to_string (width) + " x " + std::to_string (height) : "none";
@@ -1027,7 +986,7 @@ int render (const RenderOptions& options)
     Host host;
     const auto id = options.plugin.empty() ? std::string (module.descriptors().at (0)->id) : options.plugin;
     const auto block = (uint32_t) options.blockSize;
-    auto audio = readWav (options.input, block);
+    auto audio = readPlanarWav (options.input, block);
     Instance instance (module, host, id);
     if (audio.channels.size() != instance.channels)
         throw Failure ("the plug-in has " + std::to_string (instance.channels) + " channels, the file " + std::to_string (audio.channels.size()));
@@ -1080,7 +1039,7 @@ int render (const RenderOptions& options)
     }
     if (! host.offMainThread.empty())
         throw Failure ("the plug-in called " + host.offMainThread.front() + " off the main thread");
-    writeWav (options.output, audio);
+    writePlanarWav (options.output, audio, 0);
     if (options.values)
         for (const auto& info : infos)
             std::printf ("%u %s %g\n", info.id, info.name, instance.value (info.id));
