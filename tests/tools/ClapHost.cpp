@@ -735,6 +735,23 @@ int check (const std::string& path)
         }
     }
 
+    // Calls CLAP puts on the main thread, made from another thread, are refused where the host
+    // can tell (its thread check).
+    {
+        Instance a (module, host, stereo);
+        bool saved = true, loaded = true, activated = true;
+        std::thread ([&]
+                     {
+            std::string bytes;
+            clap_ostream_t out { &bytes, [] (const clap_ostream_t*, const void*, uint64_t size) { return (int64_t) size; } };
+            clap_istream_t in { nullptr, [] (const clap_istream_t*, void*, uint64_t) -> int64_t { return 0; } };
+            saved = a.state->save (a.plugin, &out);
+            loaded = a.state->load (a.plugin, &in);
+            activated = a.plugin->activate (a.plugin, rate, 1, 512); })
+            .join();
+        checks.expect (! saved && ! loaded && ! activated, "state.save, state.load and activate from another thread are refused");
+    }
+
     // Latency after activation at several rates.
     for (const double r : { 44100.0, 48000.0, 96000.0 })
     {
