@@ -8,6 +8,9 @@
 //       the checks an offline render cannot show: events inside a block against the split block,
 //       modulation heard and not saved, params.flush, the bypass against the delayed input, texts
 //       both ways, the state's round trip and refused blocks, main-thread calls off it
+//   delvox_claphost --noise-render MODULE FILE
+//       noise through the stereo plug-in with events (at frame 0, inside blocks, a modulation, the
+//       bypass), as raw 32-bit floats: the same bytes from every build
 //   delvox_claphost --gui MODULE
 //       the editor in a window of the host's (X11), at 100 % and 200 %, run by the host's timer
 //   delvox_claphost [--plugin ID] [-b FRAMES] [-p NAME=VALUE]... [--bypass] [--load-state FILE]
@@ -29,10 +32,17 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <dlfcn.h>
+// The editor's test needs Xlib and XTest (DELVOX_CLAPHOST_GUI); a cross build's host goes without.
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+ #if DELVOX_CLAPHOST_GUI
+  #include <X11/Xlib.h>
+  #include <X11/Xutil.h>
+  #include <X11/extensions/XTest.h>
+ #endif
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -52,9 +62,12 @@
 
 #include "tests/support/HostileStates.h"
 
-// Heap allocations on the thread inside process(), counted while it is inside.
-#include "tests/support/AllocationHook.h"
-#include "tests/support/PlanarWav.h"
+// Heap allocations on the thread inside process(), counted while it is inside (through glibc's
+// allocator: not on Windows, where the host renders no files either).
+#if ! defined(_WIN32)
+ #include "tests/support/AllocationHook.h"
+ #include "tests/support/PlanarWav.h"
+#endif
 
 namespace
 {
@@ -62,11 +75,13 @@ thread_local bool countingAllocations = false;
 thread_local long countedAllocations = 0;
 } // namespace
 
+#if ! defined(_WIN32)
 void noteAllocation (size_t) noexcept
 {
     if (countingAllocations)
         ++countedAllocations;
 }
+#endif
 
 namespace
 {
@@ -220,10 +235,17 @@ struct Module
 {
     explicit Module (const std::string& path)
     {
+#if defined(_WIN32)
+        handle = LoadLibraryA (path.c_str());
+        if (handle == nullptr)
+            throw Failure ("cannot load " + path + ": error " + std::to_string (GetLastError()));
+        entry = reinterpret_cast<const clap_plugin_entry_t*> (GetProcAddress (handle, "clap_entry"));
+#else
         handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             throw Failure ("cannot load " + path + ": " + dlerror());
         entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+#endif
         if (entry == nullptr)
             throw Failure (path + " has no clap_entry");
         if (! clap_version_is_compatible (entry->clap_version) || ! entry->init (path.c_str()))
@@ -236,7 +258,11 @@ struct Module
     ~Module()
     {
         entry->deinit();
+#if defined(_WIN32)
+        FreeLibrary (handle);
+#else
         dlclose (handle);
+#endif
     }
 
     std::vector<const clap_plugin_descriptor_t*> descriptors() const
@@ -247,7 +273,11 @@ struct Module
         return result;
     }
 
+#if defined(_WIN32)
+    HMODULE handle = nullptr;
+#else
     void* handle = nullptr;
+#endif
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_factory_t* factory = nullptr;
 };
@@ -440,17 +470,11 @@ public:
 };
 
 //==============================================================================
+#if ! defined(_WIN32)
 using Audio = delvox::test::PlanarAudio;
 using delvox::test::readPlanarWav;
 using delvox::test::writePlanarWav;
-
-std::string readFile (const std::string& path)
-{
-    std::ifstream file (path, std::ios::binary);
-    if (! file)
-        throw Failure ("cannot read " + path);
-    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
-}
+#endif
 
 std::string text (const Instance& instance, clap_id id, double value)
 {
@@ -768,6 +792,49 @@ int check (const std::string& path)
 //==============================================================================
 // The editor in an X11 window of the host's: created, given its parent, shown at 100 % and then
 // 200 %, run by the host's timer, destroyed.
+//==============================================================================
+// Noise through the stereo plug-in with events at frame 0, inside blocks, a modulation and the
+// bypass, written as raw 32-bit floats (interleaved, the machine's byte order): builds for other
+// systems and processors write the same bytes.
+int noiseRender (const std::string& path, const std::string& output)
+{
+    Module module (path);
+    Host host;
+    Instance instance (module, host, module.descriptors().at (0)->id);
+    const uint32_t block = 512, blocks = 16;
+    instance.activate (48000.0, block);
+    auto audio = noise (2, block * blocks);
+    for (uint32_t b = 0; b < blocks; ++b)
+    {
+        EventList events;
+        if (b == 0)
+        {
+            events.value (0, idOf ("PRE-GAIN"), 6.5);
+            events.value (0, idOf ("mix"), 70.0);
+            events.value (0, idOf ("link"), 0.0);
+            events.value (0, idOf ("POST-GAIN"), -4.0);
+        }
+        if (b == 3)
+            events.value (200, idOf ("hi-cut"), 7000.0);
+        if (b == 5)
+            events.mod (100, idOf ("PRE-GAIN"), 1.5);
+        if (b == 9)
+            events.value (300, idOf ("bypass"), 1.0);
+        instance.process (audio, b * block, block, events);
+    }
+    std::vector<float> interleaved;
+    for (size_t i = 0; i < audio[0].size(); ++i)
+        for (const auto& channel : audio)
+            interleaved.push_back (channel[i]);
+    std::ofstream file (output, std::ios::binary);
+    file.write (reinterpret_cast<const char*> (interleaved.data()), (std::streamsize) (interleaved.size() * sizeof (float)));
+    if (! file.good())
+        throw Failure ("cannot write " + output);
+    return 0;
+}
+
+#if ! defined(_WIN32)
+ #if DELVOX_CLAPHOST_GUI
 int xErrors = 0;
 
 // A pop-up window (a mapped override-redirect top-level window, as JUCE's menus are).
@@ -988,7 +1055,17 @@ int gui (const std::string& path)
     return checks.failed ? 1 : 0;
 }
 
+ #endif
+
 //==============================================================================
+std::string readFile (const std::string& path)
+{
+    std::ifstream file (path, std::ios::binary);
+    if (! file)
+        throw Failure ("cannot read " + path);
+    return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+}
+
 struct RenderOptions
 {
     std::string plugin, module, input, output, loadState, saveState;
@@ -1120,6 +1197,7 @@ RenderOptions parseRender (int argc, char** argv)
     options.output = positional[2];
     return options;
 }
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -1131,9 +1209,17 @@ int main (int argc, char** argv)
             return list (argv[2]);
         if (argc == 3 && mode == "--check")
             return check (argv[2]);
+        if (argc == 4 && mode == "--noise-render")
+            return noiseRender (argv[2], argv[3]);
+#if defined(_WIN32)
+        throw Failure ("usage: delvox_claphost --list|--check|--noise-render MODULE [FILE]");
+#else
+ #if DELVOX_CLAPHOST_GUI
         if (argc == 3 && mode == "--gui")
             return gui (argv[2]);
+ #endif
         return render (parseRender (argc, argv));
+#endif
     }
     catch (const std::exception& failure)
     {
