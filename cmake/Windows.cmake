@@ -171,6 +171,7 @@ endif()
 
 delvox_add_windows_resources(Delvox_Standalone VFT_APP "${DELVOX_RC_PRODUCT}.exe")
 delvox_add_windows_resources(Delvox_VST3 VFT_DLL "${DELVOX_RC_PRODUCT}.vst3")
+delvox_add_windows_resources(Delvox_CLAP VFT_DLL "${DELVOX_RC_PRODUCT}.clap")
 
 # ---------------------------------------------------------------------------------------------
 # The installer, build-win/<product>-<version>-win64-setup.exe, made by NSIS from

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows application, VST3 and test programs (scripts/build-windows.sh) and
 # checks them under Wine, in a temporary Wine prefix, without a sound card:
-#   1. Delvox.exe and the VST3 import only Windows' own DLLs and carry the icon (16, 32 and 48 px
-#      at 32 bits, 256 px as PNG) and the version resource;
+#   1. Delvox.exe, the VST3 and Delvox.clap import only Windows' own DLLs and carry the icon (16, 32
+#      and 48 px at 32 bits, 256 px as PNG) and the version resource;
 #   2. the GoogleTest suite built for Windows (tests/windows/CMakeLists.txt), without a display
 #      except for the editor tests, which run in Xvfb;
 #   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display, with the factory
