@@ -12,7 +12,8 @@
 //       noise through the stereo plug-in with events (at frame 0, inside blocks, a modulation, the
 //       bypass), as raw 32-bit floats: the same bytes from every build
 //   delvox_claphost --gui MODULE
-//       the editor in a window of the host's (X11), at 100 % and 200 %, run by the host's timer
+//       the editor in a window of the host's (X11; on Windows Win32), at 100 % and 200 %, run by
+//       the host's timer (on Windows its message loop)
 //   delvox_claphost [--plugin ID] [-b FRAMES] [-p NAME=VALUE]... [--bypass] [--load-state FILE]
 //                   [--save-state FILE] [--values] [--realtime] MODULE IN.wav OUT.wav
 //       renders IN through the plug-in (the first one unless --plugin), every block of exactly
@@ -833,6 +834,88 @@ int noiseRender (const std::string& path, const std::string& output)
     return 0;
 }
 
+#if defined(_WIN32)
+//==============================================================================
+// The editor in a Win32 window of the host's: created, given its parent, shown at 100 % and 200 %,
+// run by the host's message loop, destroyed.
+void pumpMessages (std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+// The client size of the parent's first child window, or 0 x 0.
+std::string childSize (HWND parent)
+{
+    RECT area {};
+    const auto child = GetWindow (parent, GW_CHILD);
+    if (child == nullptr || ! GetClientRect (child, &area))
+        return "0 x 0";
+    return std::to_string (area.right - area.left) + " x " + std::to_string (area.bottom - area.top);
+}
+
+int gui (const std::string& path)
+{
+    Module module (path);
+    Host host;
+    Checks checks;
+    WNDCLASSW windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW (nullptr);
+    windowClass.lpszClassName = L"DelvoxClapHost";
+    RegisterClassW (&windowClass);
+    const auto parent = CreateWindowExW (0, windowClass.lpszClassName, L"delvox_claphost", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 1100,
+                                         nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (parent == nullptr)
+        throw Failure ("no window for the editor");
+    {
+        Instance instance (module, host, module.descriptors().at (0)->id);
+        const auto* gui = instance.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        checks.expect (gui != nullptr && gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WIN32, false)
+                           && ! gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false),
+                       "the gui takes an embedded Win32 window");
+        if (gui == nullptr)
+            return 1;
+        uint32_t width = 0, height = 0;
+        const auto sizeAt = [&] (double scale)
+        {
+            const auto ok = gui->set_scale (instance.plugin, scale) && gui->get_size (instance.plugin, &width, &height);
+            return std::to_string (ok ? width : 0) + " x " + std::to_string (ok ? height : 0);
+        };
+        checks.expect (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false), "gui.create");
+        const auto size100 = sizeAt (1.0);
+        checks.expect (size100 == "286 x 516", "get_size at 100 %: 286 x 516 (" + size100 + ")");
+        clap_window_t window { CLAP_WINDOW_API_WIN32, {} };
+        window.win32 = parent;
+        checks.expect (gui->set_parent (instance.plugin, &window) && gui->show (instance.plugin), "set_parent and show");
+        pumpMessages (std::chrono::milliseconds (700));
+        const auto at100 = childSize (parent);
+        checks.expect (at100 == "286 x 516", "the editor's window is 286 x 516 inside the host's (" + at100 + ")");
+        const auto size200 = sizeAt (2.0);
+        checks.expect (size200 == "572 x 1032", "get_size at 200 %: 572 x 1032 (" + size200 + ")");
+        pumpMessages (std::chrono::milliseconds (700));
+        const auto at200 = childSize (parent);
+        checks.expect (at200 == "572 x 1032", "the editor's window is 572 x 1032 (" + at200 + ")");
+        checks.expect (gui->hide (instance.plugin), "hide");
+        gui->destroy (instance.plugin);
+        pumpMessages (std::chrono::milliseconds (200));
+        checks.expect (childSize (parent) == "0 x 0", "destroy removes the editor's window");
+    }
+    checks.expect (host.offMainThread.empty(), "no main-thread call of the host's from another thread");
+    DestroyWindow (parent);
+    return checks.failed ? 1 : 0;
+}
+#endif
+
 #if ! defined(_WIN32)
  #if DELVOX_CLAPHOST_GUI
 int xErrors = 0;
@@ -1212,7 +1295,9 @@ int main (int argc, char** argv)
         if (argc == 4 && mode == "--noise-render")
             return noiseRender (argv[2], argv[3]);
 #if defined(_WIN32)
-        throw Failure ("usage: delvox_claphost --list|--check|--noise-render MODULE [FILE]");
+        if (argc == 3 && mode == "--gui")
+            return gui (argv[2]);
+        throw Failure ("usage: delvox_claphost --list|--check|--gui|--noise-render MODULE [FILE]");
 #else
  #if DELVOX_CLAPHOST_GUI
         if (argc == 3 && mode == "--gui")

@@ -9,7 +9,8 @@
 #      presets' .vstpreset files; Delvox.clap in the suite's CLAP host (tests/tools/ClapHost.cpp):
 #      its listing as on Linux, its checks, and a render with events the same bytes as the Linux
 #      build's;
-#   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
+#   4. Delvox.clap's editor in a Win32 window of the CLAP host, in Xvfb, at 100 % and 200 %;
+#      Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file;
 #   5. Delvox.exe on an X server without OpenGL, where Wine's CreateDXGIFactory fails: it starts,
