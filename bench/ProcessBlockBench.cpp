@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/LeastOfRepetitions.h"
 #include "engine/StereoOversampler.h"
 #include "harness/Host.h"
 #include "tests/support/ProcessorTestAccess.h"
@@ -144,28 +145,15 @@ void stereoOversamplerStage (benchmark::State& state)
                                        delvox::StereoOversampler::Shaper::none); });
 }
 
-// Collects the least CPU time per block of each benchmark over its repetitions and prints ns per
-// frame and the ratios. On a shared machine other work only ever adds time, and it comes and goes
-// in spells: the least of many short repetitions, interleaved, is each benchmark's time in the
-// same quiet spell, where a median can take one benchmark's from a busy spell and another's from a
-// quiet one.
-class RatioReporter : public benchmark::ConsoleReporter
+// Prints ns per frame and the ratios (bench/LeastOfRepetitions.h: how they are measured).
+class RatioReporter : public delvox::bench::LeastTimeReporter
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "least")
-                nsPerBlock[run.run_name.function_name] = run.GetAdjustedCPUTime()
-                                                       * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         const auto ns = [this] (const char* name)
-        { return nsPerBlock[name] / blockSize; };
+        { return nsPerIteration[name] / blockSize; };
         const double chain = ns ("processBlockLoud"), reference = ns ("oversampledStdTanh"), floor = ns ("oversamplingOnly");
         const double own = ns ("stereoOversamplerOnly");
         const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
@@ -196,18 +184,9 @@ public:
         std::printf ("RESULT stereo_instances_per_core_48k=%.0f stereo_instances_per_core_192k=%.0f\n",
                      1.0e9 / (chain * sampleRate), 1.0e9 / (chain192 * 192000.0));
     }
-
-private:
-    std::map<std::string, double> nsPerBlock;
 };
 
-// Twelve repetitions of 0.15 s each, their aggregates reported in ns per block.
-void measureRepeatedly (benchmark::internal::Benchmark* run)
-{
-    run->Unit (benchmark::kNanosecond)->MinTime (0.15)->Repetitions (12)->ReportAggregatesOnly (true);
-    run->ComputeStatistics ("least", [] (const std::vector<double>& values)
-                            { return *std::min_element (values.begin(), values.end()); });
-}
+using delvox::bench::measureRepeatedly;
 } // namespace
 
 using Vectors = delvox::StereoOversampler::Vectors;
@@ -260,15 +239,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     stayOnThisProcessor();
     printTimesToRest();
-    // The repetitions of all benchmarks in a random order rather than each benchmark's in a row,
-    // so that a slower spell of a shared machine falls on all of them alike.
-    std::vector<char*> arguments (argv, argv + argc);
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert (arguments.begin() + 1, interleaving);
-    auto numArguments = (int) arguments.size();
-    benchmark::Initialize (&numArguments, arguments.data());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
+    delvox::bench::runInterleaved ({ argv, argv + argc }, reporter);
     return 0;
 }

@@ -1,13 +1,14 @@
 # By default everything goes where a Linux user's own plug-ins and programs live: ~/.vst3, ~/.lv2,
-# ~/.local/bin and ~/.local/share (the home of whoever configures the build). With
+# ~/.clap, ~/.local/bin and ~/.local/share (the home of whoever configures the build). With
 # DELVOX_SYSTEM_INSTALL=ON the paths are relative to the install prefix (`cmake --install build
-# --prefix /usr/local`): lib/vst3, lib/lv2, bin, share, and the application is installed as
-# bin/delvox, the way commands are named on such systems.
+# --prefix /usr/local`): lib/vst3, lib/lv2, lib/clap, bin, share, and the application is installed
+# as bin/delvox, the way commands are named on such systems.
 option(DELVOX_SYSTEM_INSTALL "Install under the install prefix instead of the user's home" OFF)
 
 if(DELVOX_SYSTEM_INSTALL)
     set(DELVOX_VST3_DIR "lib/vst3")
     set(DELVOX_LV2_DIR "lib/lv2")
+    set(DELVOX_CLAP_DIR "lib/clap")
     set(DELVOX_BIN_DIR "bin")
     set(DELVOX_DATA_DIR "share")
     set(delvox_exec_dir "${CMAKE_INSTALL_PREFIX}/bin")
@@ -15,6 +16,7 @@ if(DELVOX_SYSTEM_INSTALL)
 else()
     set(DELVOX_VST3_DIR "$ENV{HOME}/.vst3")
     set(DELVOX_LV2_DIR "$ENV{HOME}/.lv2")
+    set(DELVOX_CLAP_DIR "$ENV{HOME}/.clap")
     set(DELVOX_BIN_DIR "$ENV{HOME}/.local/bin")
     set(DELVOX_DATA_DIR "$ENV{HOME}/.local/share")
     set(delvox_exec_dir "${DELVOX_BIN_DIR}")
@@ -38,3 +40,9 @@ foreach(format VST3 LV2)
             DESTINATION "${DELVOX_${format}_DIR}" USE_SOURCE_PERMISSIONS)
     endif()
 endforeach()
+
+# The CLAP module is one file.
+if(TARGET Delvox_CLAP)
+    install(FILES "$<TARGET_FILE:Delvox_CLAP>" DESTINATION "${DELVOX_CLAP_DIR}"
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()

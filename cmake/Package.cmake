@@ -24,8 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Delvox runs audio through a drive gain of 
 at sixteen times the sample rate, an output gain that can follow the
 drive, high-cut and low-cut filters and a latency-compensated dry/wet mix.
 .
-This package holds the standalone application, the VST3 and LV2 plug-ins
-and delvox-render, which runs the effect on audio files.")
+This package holds the standalone application, the VST3, LV2 and CLAP
+plug-ins and delvox-render, which runs the effect on audio files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

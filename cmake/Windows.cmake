@@ -171,13 +171,14 @@ endif()
 
 delvox_add_windows_resources(Delvox_Standalone VFT_APP "${DELVOX_RC_PRODUCT}.exe")
 delvox_add_windows_resources(Delvox_VST3 VFT_DLL "${DELVOX_RC_PRODUCT}.vst3")
+delvox_add_windows_resources(Delvox_CLAP VFT_DLL "${DELVOX_RC_PRODUCT}.clap")
 
 # ---------------------------------------------------------------------------------------------
 # The installer, build-win/<product>-<version>-win64-setup.exe, made by NSIS from
 # packaging/windows/delvox.nsi with the settings written here (target delvox_installer, not part
 # of the default build; scripts/package-windows.sh builds it).
 find_program(DELVOX_MAKENSIS makensis)
-if(DELVOX_MAKENSIS AND TARGET Delvox_Standalone AND TARGET Delvox_VST3)
+if(DELVOX_MAKENSIS AND TARGET Delvox_Standalone AND TARGET Delvox_VST3 AND TARGET Delvox_CLAP)
     set(installer_settings "${CMAKE_BINARY_DIR}/installer/delvox.nsh")
     set(installer "${CMAKE_BINARY_DIR}/${DELVOX_RC_PRODUCT}-${DELVOX_RC_VERSION}-win64-setup.exe")
     file(GENERATE OUTPUT "${installer_settings}" CONTENT
@@ -186,6 +187,7 @@ if(DELVOX_MAKENSIS AND TARGET Delvox_Standalone AND TARGET Delvox_VST3)
 !define VERSION \"${DELVOX_RC_VERSION}\"
 !define APP_EXE \"$<TARGET_FILE:Delvox_Standalone>\"
 !define VST3_BUNDLE \"$<GENEX_EVAL:$<TARGET_PROPERTY:Delvox_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>\"
+!define CLAP_MODULE \"$<TARGET_FILE:Delvox_CLAP>\"
 !define APP_PRESETS \"${DELVOX_PRESET_FILES}/app\"
 !define VST3_PRESETS \"${DELVOX_PRESET_FILES}/vst3\"
 !define ICON \"${DELVOX_RC_ICON}\"
@@ -193,7 +195,7 @@ if(DELVOX_MAKENSIS AND TARGET Delvox_Standalone AND TARGET Delvox_VST3)
     add_custom_command(OUTPUT "${installer}"
         COMMAND "${DELVOX_MAKENSIS}" -V2 -WX "-DSETTINGS=${installer_settings}" "-DOUTFILE=${installer}"
                 "${CMAKE_SOURCE_DIR}/packaging/windows/delvox.nsi"
-        DEPENDS Delvox_Standalone Delvox_VST3 "${installer_settings}" "${DELVOX_RC_ICON}" "${DELVOX_PRESET_FILES}/made"
+        DEPENDS Delvox_Standalone Delvox_VST3 Delvox_CLAP "${installer_settings}" "${DELVOX_RC_ICON}" "${DELVOX_PRESET_FILES}/made"
                 "${CMAKE_SOURCE_DIR}/packaging/windows/delvox.nsi"
         COMMENT "Making ${installer}"
         VERBATIM)

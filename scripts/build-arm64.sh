@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds Delvox for 64-bit ARM Linux (aarch64) with Debian's cross compiler, in build-arm64/:
-# the application, the VST3 and LV2 plug-ins, delvox-render and the test programs, configured as
+# the application, the VST3, LV2 and CLAP plug-ins, delvox-render and the test programs, configured as
 # the Debian package is (for /usr, the codecs linked statically, stripped), then packs
 # build-arm64/delvox_1.0-1_arm64.deb and checks it with lintian. What is missing is installed
 # first (scripts/install-deps.sh --arm64). The factory presets are made by the main build, which
@@ -32,5 +32,6 @@ echo "Built, for aarch64:"
 echo "  $build/Delvox_artefacts/Release/Standalone/Delvox"
 echo "  $build/Delvox_artefacts/Release/VST3/Delvox.vst3"
 echo "  $build/Delvox_artefacts/Release/LV2/Delvox.lv2"
+echo "  $build/Delvox_artefacts/Release/CLAP/Delvox.clap"
 echo "  $build/tools/delvox-render"
 echo "$package"

@@ -29,6 +29,8 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev lv2-dev
     pandoc libjack-jackd2-dev
+    # the CLAP headers (in /usr/share/dpf/distrho/src/clap), which the CLAP plug-in compiles against
+    dpf-source
     # Debian package and Linux archive; debootstrap makes the Debian 13 system they are tested in
     dpkg-dev file lintian xz-utils debootstrap
     # tests and benchmarks
@@ -40,6 +42,8 @@ packages=(
     # GStreamer's lv2 element (in plugins-bad; audiobuffersplit too), its command-line tools, and
     # ecasound: the LV2 plug-in in the hosts Linux users run it in
     gstreamer1.0-plugins-bad gstreamer1.0-plugins-good gstreamer1.0-tools ecasound
+    # the CLAP test host's editor test drags with XTest; Qtractor's scanner lists the CLAP plug-ins
+    libxtst-dev qtractor
     # Audacity's first start with the LV2 plug-in (about 60 MB, 20 s to install)
     audacity
     # Ardour 7, whose headless tools (ardour7-lua, ardour7-export) run the LV2 plug-in in a

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Linux archive build-deb/delvox-VERSION-linux-x86_64.tar.xz from the package build (the
 # programs of the Debian package, codecs linked in): bin/ (delvox, delvox-render), lib/vst3,
-# lib/lv2, share/ (manual pages, presets, desktop entry, icons), install.sh and README. The oldest
+# lib/lv2, lib/clap, share/ (manual pages, presets, desktop entry, icons), install.sh and README. The oldest
 # glibc and libstdc++ it needs are read from the symbol versions its programs ask for.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"

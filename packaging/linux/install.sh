@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs Delvox from this folder for you or for everyone, and removes it again.
-#   ./install.sh                              for you: ~/.local/bin, ~/.vst3, ~/.lv2, ~/.local/share
+#   ./install.sh                              for you: ~/.local/bin, ~/.vst3, ~/.lv2, ~/.clap,
+#                                             ~/.local/share
 #   ./install.sh --uninstall                  removes what the install for you put in place
 #   sudo ./install.sh --system [--prefix DIR] for everyone: DIR/bin, DIR/lib/vst3, DIR/lib/lv2,
-#                                             DIR/share (DIR is /usr/local unless given)
+#                                             DIR/lib/clap, DIR/share (DIR is /usr/local unless given)
 #   sudo ./install.sh --system --uninstall [--prefix DIR]
 # Each install lists the files and folders it made in SHARE/delvox/installed-files; uninstalling
 # removes those and nothing else (folders only when empty). A new install first removes the old.
@@ -12,7 +13,7 @@ set -eu
 # The oldest GNU C library these programs run with (filled in when the archive is made).
 glibc_floor="@GLIBC_FLOOR@"
 
-usage() { sed -n '2,9s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
 
 scope=user
 prefix=/usr/local
@@ -32,12 +33,12 @@ done
 
 if [ "$scope" = user ]; then
     [ -n "${HOME:-}" ] && [ -d "$HOME" ] || { echo "install.sh: HOME is not a folder" >&2; exit 1; }
-    bin="$HOME/.local/bin" share="$HOME/.local/share" vst3="$HOME/.vst3" lv2="$HOME/.lv2"
+    bin="$HOME/.local/bin" share="$HOME/.local/share" vst3="$HOME/.vst3" lv2="$HOME/.lv2" clap="$HOME/.clap"
     vst3_presets="$HOME/.vst3/presets"
 else
     case "$prefix" in /*) ;; *) echo "install.sh: --prefix needs an absolute path" >&2; exit 2 ;; esac
     prefix="${prefix%/}"
-    bin="$prefix/bin" share="$prefix/share" vst3="$prefix/lib/vst3" lv2="$prefix/lib/lv2"
+    bin="$prefix/bin" share="$prefix/share" vst3="$prefix/lib/vst3" lv2="$prefix/lib/lv2" clap="$prefix/lib/clap"
     vst3_presets="$prefix/share/vst3/presets"
 fi
 manifest="$share/delvox/installed-files"
@@ -48,6 +49,7 @@ destination() {
         bin/*) echo "$bin/${1#bin/}" ;;
         lib/vst3/*) echo "$vst3/${1#lib/vst3/}" ;;
         lib/lv2/*) echo "$lv2/${1#lib/lv2/}" ;;
+        lib/clap/*) echo "$clap/${1#lib/clap/}" ;;
         share/vst3/presets/*) echo "$vst3_presets/${1#share/vst3/presets/}" ;;
         share/*) echo "$share/${1#share/}" ;;
         *) return 1 ;;
@@ -126,7 +128,7 @@ cp "$here/install.sh" "$share/delvox/install.sh"
 
 remove="$share/delvox/install.sh --uninstall"
 [ "$scope" = user ] || remove="$share/delvox/install.sh --system --prefix $prefix --uninstall"
-echo "Delvox installed: $bin/delvox, $bin/delvox-render, the plug-ins in $vst3 and $lv2."
+echo "Delvox installed: $bin/delvox, $bin/delvox-render, the plug-ins in $vst3, $lv2 and $clap."
 echo "To remove it: $remove"
 if [ "$scope" = user ]; then
     case ":${PATH:-}:" in

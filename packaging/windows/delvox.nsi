@@ -1,5 +1,6 @@
 ; The Windows installer: Delvox.exe in Program Files\<company>\<product> with the factory presets as
-; state files in its Presets folder, the VST3 bundle in Common Files\VST3 and the presets as
+; state files in its Presets folder, the VST3 bundle in Common Files\VST3, Delvox.clap in
+; Common Files\CLAP and the presets as
 ; .vstpreset files in %PROGRAMDATA%\VST3 Presets\<company>\<product>, where VST3 hosts look, a
 ; Start-menu entry and an uninstaller registered with Windows. The installer is an x86-64 program
 ; like what it installs, so 64-bit Windows only.
@@ -22,6 +23,7 @@
 !insertmacro RequireDefine VERSION
 !insertmacro RequireDefine APP_EXE
 !insertmacro RequireDefine VST3_BUNDLE
+!insertmacro RequireDefine CLAP_MODULE
 !insertmacro RequireDefine APP_PRESETS
 !insertmacro RequireDefine VST3_PRESETS
 !insertmacro RequireDefine ICON
@@ -40,6 +42,7 @@ ManifestSupportedOS all
 !define UNINSTALLER "Uninstall.exe"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 !define VST3_DIR "$COMMONFILES64\VST3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
 ; $APPDATA is %PROGRAMDATA% for all users (SetShellVarContext all).
 !define VST3_PRESETS_ROOT "$APPDATA\VST3 Presets"
 !define VST3_PRESETS_DIR "${VST3_PRESETS_ROOT}\${COMPANY}\${PRODUCT}"
@@ -87,6 +90,8 @@ Section
 
     SetOutPath "${VST3_DIR}"
     File /r "${VST3_BUNDLE}"
+    SetOutPath "${CLAP_DIR}"
+    File "/oname=${PRODUCT}.clap" "${CLAP_MODULE}"
 
     SetOutPath "${APP_PRESETS_DIR}"
     File "${APP_PRESETS}\*.state"
@@ -114,6 +119,8 @@ Section Uninstall
     Delete "${SHORTCUT}"
     RMDir /r "${VST3_DIR}\${PRODUCT}.vst3"
     RMDir "${VST3_DIR}"
+    Delete "${CLAP_DIR}\${PRODUCT}.clap"
+    RMDir "${CLAP_DIR}"
     Delete "${VST3_PRESETS_DIR}\*.vstpreset"
     RMDir "${VST3_PRESETS_DIR}"
     RMDir "${VST3_PRESETS_ROOT}\${COMPANY}"

@@ -6,8 +6,11 @@
 #   1. the aarch64 build's CTest suite: the GoogleTest programs (the NEON code is the one that runs;
 #      the equivalence tables against JUCE; the processor, state, link and editor tests; no
 #      allocation on the audio thread), delvox-render's tests (the fixed render byte for byte
-#      against the reference made on x86-64, pipes) and the LV2 plug-in in the suite's lilv host;
-#   2. tests/arm64/same_bytes.sh: the aarch64 and the x86-64 delvox-render write the same bytes;
+#      against the reference made on x86-64, pipes), the LV2 plug-in in the suite's lilv host and
+#      the CLAP plug-in's checks in the suite's CLAP host;
+#   2. tests/arm64/same_bytes.sh: the aarch64 and the x86-64 delvox-render write the same bytes; the
+#      aarch64 and the x86-64 Delvox.clap render noise with events to the same bytes in the suite's
+#      CLAP host;
 #   3. the arm64 package against the amd64 one (scripts/package-deb.sh): the same files (the VST3's
 #      folder named for its architecture) and Depends, every program and plug-in in it an aarch64
 #      binary that needs no codec library and has no relocations in its code; its delvox-render,
@@ -41,6 +44,15 @@ cmake --build "$main_build" -j "$jobs" --target delvox-render > /dev/null
 echo "arm64: same bytes as x86-64 ($(seconds "$part"))"
 
 part=$SECONDS
+cmake --build "$main_build" -j "$jobs" --target delvox_claphost > /dev/null
+clap_renders="$(mktemp -d)"
+"$main_build/tests/delvox_claphost" --noise-render "$main_build/Delvox_artefacts/Release/CLAP/Delvox.clap" "$clap_renders/x86_64.raw"
+"$arm64_build/launchers/delvox_claphost" --noise-render "$arm64_build/Delvox_artefacts/Release/CLAP/Delvox.clap" "$clap_renders/aarch64.raw"
+cmp -s "$clap_renders/x86_64.raw" "$clap_renders/aarch64.raw" || fail "the aarch64 Delvox.clap renders other bytes than the x86-64 one"
+rm -rf "$clap_renders"
+echo "arm64: Delvox.clap renders noise with events to the x86-64 module's bytes ($(seconds "$part"))"
+
+part=$SECONDS
 amd64_package="$("$root/scripts/package-deb.sh" | tail -1)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -62,8 +74,8 @@ while read -r path; do
     check_linked_in "$path" "${path#"$work/root"}"
     binaries=$((binaries + 1))
 done < <(find "$work/root" -type f)
-[ "$binaries" -eq 4 ] || fail "$binaries programs and plug-ins in the package, not 4"
-echo "  4 aarch64 binaries (application, delvox-render, VST3, LV2), no codec library needed, no text relocations"
+[ "$binaries" -eq 5 ] || fail "$binaries programs and plug-ins in the package, not 5"
+echo "  5 aarch64 binaries (application, delvox-render, VST3, LV2, CLAP), no codec library needed, no text relocations"
 
 mkdir "$work/input" "$work/amd64" "$work/arm64"
 sox -n -r 48000 -c 2 -b 24 "$work/input/tone.flac" synth 0.5 sine 440 vol 0.5

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and installs it as a user would, on a throw-away machine (it installs
 # into /usr, so as root, as CI runs it): apt-get pulls its dependencies, delvox-render runs from
-# the PATH, lv2ls finds the plug-in in /usr/lib/lv2 and lv2info its presets, the factory presets
+# the PATH, lv2ls finds the plug-in in /usr/lib/lv2 and lv2info its presets, the CLAP module in
+# /usr/lib/clap loads in the suite's CLAP host and Qtractor's scanner, the factory presets
 # are where VST3 hosts and the application look and load in the installed VST3, the installed
 # application starts under Xvfb (in its presets' folder) and ends cleanly, and apt-get purge leaves
 # none of its files behind. It depends on no codec library (they are linked in), only on libraries
@@ -23,7 +24,7 @@ package="$("$root/scripts/package-deb.sh" | tail -1)"
 # main build loads the installed plug-in and presets.
 mkdir -p "$root/build"
 [ -f "$root/build/build.ninja" ] || configure "$root/build"
-cmake --build "$root/build" -j "$jobs" --target delvox_settings_tool delvox_vst3_host
+cmake --build "$root/build" -j "$jobs" --target delvox_settings_tool delvox_vst3_host delvox_claphost
 
 work="$(mktemp -d)"
 installed=""
@@ -69,7 +70,8 @@ done < "$work/package-files"
 for file in /usr/bin/delvox /usr/bin/delvox-render /usr/share/applications/delvox.desktop \
             /usr/share/icons/hicolor/48x48/apps/delvox.png /usr/share/doc/delvox/copyright \
             /usr/share/man/man1/delvox.1.gz /usr/share/man/man1/delvox-render.1.gz \
-            /usr/lib/vst3/Delvox.vst3/Contents/x86_64-linux/Delvox.so /usr/lib/lv2/Delvox.lv2/manifest.ttl; do
+            /usr/lib/vst3/Delvox.vst3/Contents/x86_64-linux/Delvox.so /usr/lib/lv2/Delvox.lv2/manifest.ttl \
+            /usr/lib/clap/Delvox.clap; do
     grep -qx "$file" "$work/package-files" || fail "$file is not in the package"
 done
 
@@ -102,6 +104,11 @@ for name in "${presets[@]}"; do
 done
 "$root/build/tests/delvox_vst3_host" /usr/lib/vst3/Delvox.vst3 "$vst3_presets" > "$work/vst3.log" \
     || { cat "$work/vst3.log"; fail "the installed VST3 and its presets"; }
+
+echo "the installed CLAP module in the suite's CLAP host and Qtractor's scanner"
+"$root/build/tests/delvox_claphost" --list /usr/lib/clap/Delvox.clap > "$work/clap.log" || { cat "$work/clap.log"; fail "the installed CLAP module"; }
+[ "$(grep -c '^PLUGIN ' "$work/clap.log")" -eq 2 ] || { cat "$work/clap.log"; fail "the installed CLAP module has not two plug-ins"; }
+"$root/tests/scripts/clap_qtractor_test.sh" /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan /usr/lib/clap/Delvox.clap
 
 echo "the installed application"
 "$root/tests/scripts/app_test.sh" /usr/bin/delvox "$root/build/tests/delvox_settings_tool" "$app_presets"

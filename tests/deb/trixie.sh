@@ -6,15 +6,16 @@
 #   without a display, delvox-render renders tests/deb/render-case.sh to the bytes given, lv2ls
 #   finds the plug-in where hosts look, apt-get purge leaves none of its files behind;
 # - a user unpacks the archive and installs it with its install.sh into the home folder, renders the
-#   same bytes from ~/.local/bin, lv2ls finds the plug-in in ~/.lv2, and uninstalling leaves the
-#   home folder as it was; root then installs it into /usr/local and uninstalls it.
+#   same bytes from ~/.local/bin, lv2ls finds the plug-in in ~/.lv2, Delvox.clap is in ~/.clap,
+#   and uninstalling leaves the home folder as it was; root then installs it into /usr/local and
+#   uninstalls it.
 #   tests/deb/trixie.sh PACKAGE ARCHIVE INPUT_DIR EXPECTED_SUMS
 # The system is kept as a tarball in ~/.cache/delvox/debian (DELVOX_DEBIAN_CACHE; made again after
 # 30 days). DELVOX_DEBIAN_MIRROR names another mirror. As root: it mounts /proc and chroots.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 
-[ $# -eq 4 ] || { sed -n '11p' "$0" >&2; exit 2; }
+[ $# -eq 4 ] || { sed -n '12p' "$0" >&2; exit 2; }
 package="$(realpath "$1")" archive="$(realpath "$2")" input="$(realpath "$3")" expected="$(realpath "$4")"
 suite=trixie
 includes=lilv-utils,xz-utils
@@ -161,6 +162,7 @@ check_render /tmp/out-user as_user
 as_user lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri from ~/.lv2"
 echo "  lv2ls: $uri (from ~/.lv2)"
 compgen -G "$rootfs/home/tester/.vst3/*.vst3" > /dev/null || fail "no VST3 bundle in ~/.vst3"
+[ -f "$rootfs/home/tester/.clap/Delvox.clap" ] || fail "no Delvox.clap in ~/.clap"
 for path in .local/share/man/man1/delvox-render.1.gz .local/share/applications/delvox.desktop; do
     [ -e "$rootfs/home/tester/$path" ] || fail "~/$path is missing"
 done
@@ -177,6 +179,7 @@ list_files > "$work/before"
 in_root sh -c 'cd /home/tester && "./$1/install.sh" --system' sh "$folder" > /dev/null || fail "install.sh --system"
 in_root lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri from /usr/local/lib/lv2"
 [ -x "$rootfs/usr/local/bin/delvox-render" ] || fail "/usr/local/bin/delvox-render is missing"
+[ -f "$rootfs/usr/local/lib/clap/Delvox.clap" ] || fail "/usr/local/lib/clap/Delvox.clap is missing"
 in_root /usr/local/share/delvox/install.sh --system --uninstall > /dev/null || fail "install.sh --system --uninstall"
 list_files > "$work/after"
 diff "$work/before" "$work/after" > /dev/null || { diff "$work/before" "$work/after" >&2; fail "left behind in /usr/local"; }

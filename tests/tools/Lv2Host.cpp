@@ -45,7 +45,6 @@
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
-#include <sndfile.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -65,6 +64,7 @@
 // threads (the plug-in's message thread) are not counted.
 #include "tests/support/AllocationHook.h"
 #include "tests/support/HostileStates.h"
+#include "tests/support/PlanarWav.h"
 #include "tests/tools/NumberArgument.h"
 
 #include "lv2/OutputByHand.h"
@@ -240,53 +240,9 @@ Options parseArguments (int argc, char** argv)
     return options;
 }
 
-// Planar audio, each channel padded with zeros to a whole number of blocks.
-struct Audio
-{
-    double sampleRate = 0.0;
-    size_t frames = 0;
-    std::vector<std::vector<float>> channels;
-};
-
-Audio readWav (const std::string& path, size_t blockSize)
-{
-    SF_INFO info {};
-    auto* file = sf_open (path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-        throw Failure ("cannot read " + path + ": " + sf_strerror (nullptr));
-    std::vector<float> interleaved ((size_t) (info.frames * info.channels));
-    const auto frames = (size_t) sf_readf_float (file, interleaved.data(), info.frames);
-    sf_close (file);
-
-    Audio audio;
-    audio.sampleRate = info.samplerate;
-    audio.frames = frames;
-    const auto padded = std::max<size_t> (1, (frames + blockSize - 1) / blockSize) * blockSize;
-    audio.channels.assign ((size_t) info.channels, std::vector<float> (padded, 0.0f));
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < audio.channels.size(); ++c)
-            audio.channels[c][i] = interleaved[i * audio.channels.size() + c];
-    return audio;
-}
-
-void writeWav (const std::string& path, const Audio& audio, size_t offset)
-{
-    SF_INFO info {};
-    info.samplerate = (int) audio.sampleRate;
-    info.channels = (int) audio.channels.size();
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    auto* file = sf_open (path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        throw Failure ("cannot write " + path + ": " + sf_strerror (nullptr));
-    std::vector<float> interleaved (audio.frames * audio.channels.size());
-    for (size_t i = 0; i < audio.frames; ++i)
-        for (size_t c = 0; c < audio.channels.size(); ++c)
-            interleaved[i * audio.channels.size() + c] = audio.channels[c][i + offset];
-    const auto written = sf_writef_float (file, interleaved.data(), (sf_count_t) audio.frames);
-    sf_close (file);
-    if (written != (sf_count_t) audio.frames)
-        throw Failure ("cannot write " + path);
-}
+using Audio = delvox::test::PlanarAudio;
+using delvox::test::readPlanarWav;
+using delvox::test::writePlanarWav;
 
 class Host
 {
@@ -390,7 +346,7 @@ public:
 
     int render()
     {
-        auto input = readWav (options.input, (size_t) options.blockSize);
+        auto input = readPlanarWav (options.input, (size_t) options.blockSize);
         instantiate (options.rateGiven ? options.rate : input.sampleRate);
 
         const auto numIn = countPorts (Port::Kind::audioIn), numOut = countPorts (Port::Kind::audioOut);
@@ -434,7 +390,7 @@ public:
                 throw Failure (std::to_string (allocationsInRun) + " heap allocations inside run()");
             std::fprintf (stderr, "delvox_lv2host: no heap allocation inside run(), every input control moved before each block\n");
         }
-        writeWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
+        writePlanarWav (options.output, output, options.trimLatency ? (size_t) latency : 0);
         setControls (options.controlsBeforeSave);
         if (! options.saveBlock.empty())
             saveBlock (options.saveBlock);
@@ -867,7 +823,7 @@ int main (int argc, char** argv)
             return host.restoreTable();
         return host.render();
     }
-    catch (const Failure& failure)
+    catch (const std::exception& failure)
     {
         std::fprintf (stderr, "delvox_lv2host: %s\n", failure.what());
         return 1;

@@ -66,7 +66,7 @@ check_resources() {
     done
 }
 
-for file in "$exe" "$vst3"; do
+for file in "$exe" "$vst3" "$clap"; do
     check_imports "$file"
     check_resources "$file"
 done

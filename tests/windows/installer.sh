@@ -48,6 +48,21 @@ if diff -r "$bundle" "$installed_vst3" > /dev/null 2>&1; then
 else
     fail "C:\\Program Files\\Common Files\\VST3\\Delvox.vst3 missing or not the build's bundle"
 fi
+installed_clap="$drive_c/Program Files/Common Files/CLAP/Delvox.clap"
+clap_module="$build/Delvox_artefacts/Release/CLAP/Delvox.clap"
+if cmp -s "$clap_module" "$installed_clap"; then
+    pass "C:\\Program Files\\Common Files\\CLAP\\Delvox.clap, the build's module"
+else
+    fail "C:\\Program Files\\Common Files\\CLAP\\Delvox.clap missing or not the build's module"
+fi
+status=0
+timeout 300 wine "$claphost_exe" --list 'C:\Program Files\Common Files\CLAP\Delvox.clap' > "$work/installed-clap.log" 2>&1 || status=$?
+if [ "$status" -eq 0 ] && [ "$(grep -c '^PLUGIN ' "$work/installed-clap.log")" -eq 2 ]; then
+    pass "the installed Delvox.clap lists both plug-ins in the CLAP host"
+else
+    sed 's/^/        /' "$work/installed-clap.log"
+    fail "the installed Delvox.clap (exit status $status)"
+fi
 for file in "Program Files/Orvanel/Delvox/Uninstall.exe" "ProgramData/Microsoft/Windows/Start Menu/Programs/Delvox.lnk"; do
     if [ -f "$drive_c/$file" ]; then
         pass "C:\\${file//\//\\}"

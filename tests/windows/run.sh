@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows application, VST3 and test programs (scripts/build-windows.sh) and
 # checks them under Wine, in a temporary Wine prefix, without a sound card:
-#   1. Delvox.exe and the VST3 import only Windows' own DLLs and carry the icon (16, 32 and 48 px
-#      at 32 bits, 256 px as PNG) and the version resource;
+#   1. Delvox.exe, the VST3 and Delvox.clap import only Windows' own DLLs and carry the icon (16, 32
+#      and 48 px at 32 bits, 256 px as PNG) and the version resource;
 #   2. the GoogleTest suite built for Windows (tests/windows/CMakeLists.txt), without a display
 #      except for the editor tests, which run in Xvfb;
 #   3. the VST3 in a small JUCE host (tests/tools/Vst3Host.cpp), without a display, with the factory
-#      presets' .vstpreset files;
-#   4. Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
+#      presets' .vstpreset files; Delvox.clap in the suite's CLAP host (tests/tools/ClapHost.cpp):
+#      its listing as on Linux, its checks, and a render with events the same bytes as the Linux
+#      build's;
+#   4. Delvox.clap's editor in a Win32 window of the CLAP host, in Xvfb, at 100 % and 200 %;
+#      Delvox.exe in Xvfb: its window and editor size, a screenshot (build-win/screenshot-windows.png,
 #      of which docs/screenshot-windows.png is a copy), a click on its close button, exit status 0
 #      and "filterState" in its settings file;
 #   5. Delvox.exe on an X server without OpenGL, where Wine's CreateDXGIFactory fails: it starts,
@@ -17,7 +20,8 @@
 #      them, and with "Windows Audio" the input muted (silence out) and on (the recording equals
 #      delvox-render's output within 1e-4);
 #   7. the installer that scripts/package-windows.sh makes, that very file (same path and SHA-256),
-#      an x86-64 program: a silent install, its files, Start-menu entry and uninstall registry
+#      an x86-64 program: a silent install, its files (Delvox.clap in Common Files\CLAP, which the
+#      CLAP host loads there), Start-menu entry and uninstall registry
 #      entry, the factory presets beside Delvox.exe and in %PROGRAMDATA%\VST3 Presets (loaded by
 #      the installed VST3), the installed Delvox.exe started and closed as in 4 with its state file
 #      choosers starting in its presets, a silent uninstall that leaves no installed file or
@@ -33,13 +37,13 @@ build="${DELVOX_WINDOWS_BUILD_DIR:-$root/build-win}"
 export DELVOX_WINDOWS_BUILD_DIR="$build"
 
 # It installs what is missing first (scripts/install-deps.sh --windows), Wine included.
-"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host
+"$root/scripts/build-windows.sh" delvox_tests delvox_vst3_host delvox_claphost
 packaged="$("$root/scripts/package-windows.sh" | tail -n 1)"
 read -r packaged_sum installer <<< "$packaged"
 
 # The live-audio part uses tools of the Linux build (scripts/test.sh has built them already).
 configure_main
-cmake --build "$main_build" --target delvox-render delvox_settings_tool delvox_paced_reader delvox_live_compare -j "$jobs" > /dev/null
+cmake --build "$main_build" --target delvox-render delvox_settings_tool delvox_paced_reader delvox_live_compare delvox_claphost -j "$jobs" > /dev/null
 render="$main_build/tools/delvox-render"
 settings_tool="$main_build/tests/delvox_settings_tool"
 paced_reader="$main_build/tests/delvox_paced_reader"
@@ -50,6 +54,8 @@ bundle="$build/Delvox_artefacts/Release/VST3/Delvox.vst3"
 vst3="$bundle/Contents/x86_64-win/Delvox.vst3"
 tests_exe="$build/tests/windows/delvox_tests.exe"
 host_exe="$build/tests/windows/delvox_vst3_host.exe"
+claphost_exe="$build/tests/windows/delvox_claphost.exe"
+clap="$build/Delvox_artefacts/Release/CLAP/Delvox.clap"
 
 work="$(mktemp -d)"
 xvfb_pid=""
