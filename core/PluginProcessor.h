@@ -9,7 +9,7 @@
 
 #include "core/LinkRule.h"
 #include "core/ParameterIds.h"
-#include "core/ParameterSnapshot.h"
+#include "core/ParameterReferences.h"
 #include "engine/Engine.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,

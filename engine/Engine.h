@@ -78,7 +78,7 @@ public:
     void setSilenceSkip (bool shouldSkip) noexcept { silenceSkip = shouldSkip; }
 
     // The vector code the saturator runs (all give the same bits).
-    void setVectors (StereoOversampler::Vectors choice) noexcept { saturator.setVectors (choice); }
+    void setVectors (Oversampler::Vectors choice) noexcept { saturator.setVectors (choice); }
 
 private:
     void applyFilterSettings() noexcept;
