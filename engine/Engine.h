@@ -90,9 +90,9 @@ private:
     LatencyBypass bypass;
 
     EngineSettings current;
-    std::vector<float> dry;           // the guarded input of a block, for the bypass
-    std::vector<float> gainFactors;   // the output gain's factor for each frame
-    std::vector<float> scratch;       // the input gain's factors while it glides
+    std::vector<float> dry;         // the guarded input of a block, for the bypass
+    std::vector<float> gainFactors; // the output gain's factor for each frame
+    std::vector<float> scratch;     // the input gain's factors while it glides
     int preparedBlockSize = 0, numChannels = 0, latencyFrames = 0;
     float cutoffLimitHz = 20000.0f;
 

@@ -584,7 +584,7 @@ template <typename Pipeline>
 FrameProcessor chooseFrameProcessor (Oversampler::Shaper shaper, Oversampler::Vectors code) noexcept
 {
     return shaper == Oversampler::Shaper::tanh ? chooseFrameProcessor<Pipeline, Oversampler::Shaper::tanh> (code)
-                                                     : chooseFrameProcessor<Pipeline, Oversampler::Shaper::none> (code);
+                                               : chooseFrameProcessor<Pipeline, Oversampler::Shaper::none> (code);
 }
 } // namespace
 } // namespace delvox
