@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/CutFilters.h"
 #include "engine/DryWetMixer.h"
 #include "engine/LatencyBypass.h"
 #include "engine/LinearRamp.h"
 #include "engine/OversampledSaturator.h"
-#include "engine/StateVariableFilter.h"
 
 #include <vector>
 
@@ -85,7 +85,7 @@ private:
 
     GainRamp inputGain, outputGain;
     OversampledSaturator saturator;
-    StateVariableFilter hiCut, lowCut;
+    CutFilterPair cutFilters;
     DryWetMixer mixer;
     LatencyBypass bypass;
 
