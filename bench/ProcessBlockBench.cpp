@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/LeastOfRepetitions.h"
-#include "engine/StereoOversampler.h"
+#include "engine/Oversampler.h"
 #include "harness/Host.h"
 #include "tests/support/ProcessorTestAccess.h"
 
@@ -45,11 +45,11 @@ std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor (int numChannels = chan
 }
 
 // Loud noise through the whole chain.
-template <int numChannels, int rate, delvox::StereoOversampler::Vectors vectors>
+template <int numChannels, int rate, delvox::Oversampler::Vectors vectors>
 void processBlockLoud (benchmark::State& state)
 {
     auto processor = makeProcessor (numChannels, rate);
-    ProcessorTestAccess::saturator (*processor).setVectors (vectors);
+    ProcessorTestAccess::engine (*processor).setVectors (vectors);
 
     const auto input = makeInput (0.5f, numChannels);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -71,7 +71,7 @@ int processUntilSilent (OrvanelDemoAudioProcessor& processor, juce::AudioBuffer<
 
     for (int frames = 0; frames < 60 * 192000; frames += blockSize)
     {
-        if (ProcessorTestAccess::isPathSilent (processor))
+        if (ProcessorTestAccess::engine (processor).isAtRest())
             return frames;
 
         buffer.clear();
@@ -134,15 +134,15 @@ void oversamplingStage (benchmark::State& state)
         oversampling.processSamplesDown (block); });
 }
 
-// delvox::StereoOversampler, the one the chain runs, on the same input as oversamplingOnly.
+// delvox::Oversampler, the one the chain runs, on the same input as oversamplingOnly.
 void stereoOversamplerStage (benchmark::State& state)
 {
-    delvox::StereoOversampler oversampler;
+    delvox::Oversampler oversampler;
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
                 { oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
-                                       delvox::StereoOversampler::Shaper::none); });
+                                       delvox::Oversampler::Shaper::none); });
 }
 
 // Prints ns per frame and the ratios (bench/LeastOfRepetitions.h: how they are measured).
@@ -159,7 +159,7 @@ public:
         const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
         const double avx2 = ns ("processBlockAvx2"), monoAvx2 = ns ("processBlockMonoAvx2"), monoSse2 = ns ("processBlockMonoSse2");
         const double chain192 = ns ("processBlock192k");
-        using Oversampler = delvox::StereoOversampler;
+        using Oversampler = delvox::Oversampler;
         const auto* widest = Oversampler::nameOf (Oversampler().runningVectors());
         const auto* baseline = Oversampler::nameOf (Oversampler::Vectors::baseline);
         const auto avx2Name = Oversampler::processorSupports (Oversampler::Vectors::avx2) ? std::string ("AVX2") : baseline + std::string (" (no AVX2 here)");
@@ -173,9 +173,9 @@ public:
         std::printf ("  oversampled std::tanh        %8.1f ns per frame (reference)\n", reference);
         std::printf ("  JUCE oversampling            %8.1f ns per frame (floor)\n", floor);
         std::printf ("  Delvox oversampling          %8.1f ns per frame\n", own);
-        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.15)\n",
+        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.10)\n",
                      chain / reference, chain / floor);
-        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6) on the %s code; on the %s code %.3f, on the %s code %.3f\n",
+        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.55) on the %s code; on the %s code %.3f, on the %s code %.3f\n",
                      mono / chain, widest, avx2Name.c_str(), monoAvx2 / avx2, baseline, monoSse2 / sse2);
         std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
         std::printf ("RESULT widest_vs_sse2=%.3f (%s against %s) avx2_vs_sse2=%.3f\n", chain / sse2, widest, baseline, avx2 / sse2);
@@ -189,7 +189,7 @@ public:
 using delvox::bench::measureRepeatedly;
 } // namespace
 
-using Vectors = delvox::StereoOversampler::Vectors;
+using Vectors = delvox::Oversampler::Vectors;
 BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::baseline>)->Name ("processBlockSse2")->Apply (measureRepeatedly);
