@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds Delvox for the web into build-web/ (or $DELVOX_WEB_BUILD_DIR): the engine compiled by
+# Debian's emscripten into a standalone WebAssembly module that imports nothing (delvox.wasm, with
+# WebAssembly's 128-bit SIMD for the four-lane code, no contraction, the x86-64 build's order of
+# operations), the Node API, the AudioWorklet, the Web Audio Module, the page and the npm package.
+# Installs the packages it needs when they are missing (scripts/install-deps.sh --web).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+out="${DELVOX_WEB_BUILD_DIR:-$root/build-web}"
+
+command -v em++ > /dev/null && command -v chromium > /dev/null || "$root/scripts/install-deps.sh" --web
+
+# Debian's emscripten finds acorn among Debian's Node modules.
+export NODE_PATH=/usr/share/nodejs
+dist="$out/dist"
+mkdir -p "$out/obj" "$out/src" "$dist"
+node "$root/web/tools/tables.mjs" "$root" "$out/src"
+
+flags=(-std=c++17 -O2 -msimd128 -ffp-contract=off -fno-fast-math -fno-exceptions -fno-rtti -DNDEBUG
+    -Wall -Wextra -Werror -I"$root" -I"$root/web/wasm/juce-shim" -I"$out/src")
+sources=(web/wasm/delvox_web.cpp engine/StereoOversampler.cpp engine/StateVariableFilter.cpp engine/CutFilters.cpp)
+objects=()
+for source in "${sources[@]}"; do
+    object="$out/obj/$(basename "${source%.*}").o"
+    em++ "${flags[@]}" -c "$root/$source" -o "$object"
+    objects+=("$object")
+done
+emcc -O2 -c "$root/web/wasm/no_imports.c" -o "$out/obj/no_imports.o"
+objects+=("$out/obj/no_imports.o")
+
+exports=(create destroy channel set held_value process reset latency alloc free)
+exported="$(printf '_delvox_web_%s,' "${exports[@]}")"
+em++ -O2 "${objects[@]}" --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
+    -sTOTAL_STACK=262144 -sEXPORTED_FUNCTIONS="${exported%,}" -o "$dist/delvox.wasm"
+
+# A module that imports anything would need a host to provide it; this one must need none.
+node -e '
+const m = new WebAssembly.Module (require ("fs").readFileSync (process.argv[1]));
+const imports = WebAssembly.Module.imports (m);
+if (imports.length) { console.error ("delvox.wasm imports", JSON.stringify (imports)); process.exit (1); }' "$dist/delvox.wasm"
+
+# The JavaScript beside it: the package and the page are one folder.
+cp "$root"/web/src/*.js "$out/src/parameters.js" "$dist/"
+echo "Built $dist ($(stat -c %s "$dist/delvox.wasm") bytes of WebAssembly)"

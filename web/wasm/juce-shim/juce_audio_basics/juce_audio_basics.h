@@ -1,0 +1,2 @@
+#pragma once
+#include <juce_dsp/juce_dsp.h>
