@@ -18,19 +18,26 @@ node "$root/web/tools/tables.mjs" "$root" "$out/src"
 
 flags=(-std=c++17 -O2 -msimd128 -ffp-contract=off -fno-fast-math -fno-exceptions -fno-rtti -DNDEBUG
     -Wall -Wextra -Werror -I"$root" -I"$root/web/wasm/juce-shim" -I"$out/src")
-sources=(web/wasm/delvox_web.cpp engine/StereoOversampler.cpp engine/StateVariableFilter.cpp engine/CutFilters.cpp)
-objects=()
+emcc -O2 -c "$root/web/wasm/no_imports.c" -o "$out/obj/no_imports.o"
+
+# Where emscripten's tan rounds otherwise than glibc's on the filters' grid (see web/wasm/glibc_tan.cpp).
+g++ -std=c++17 -O2 -ffp-contract=off "$root/web/tools/tan_grid.cpp" -o "$out/obj/tan_grid"
+"$out/obj/tan_grid" > "$out/obj/tan_grid.native"
+em++ -std=c++17 -O2 "$root/web/tools/tan_grid.cpp" "$out/obj/no_imports.o" --no-entry -sSTANDALONE_WASM -sEXPORTED_FUNCTIONS=_tan_grid,_tan_grid_size,_malloc \
+    -sINITIAL_MEMORY=67108864 -o "$out/obj/tan_grid.wasm"
+node "$root/web/tools/tan_table.mjs" "$out/obj/tan_grid.native" "$out/obj/tan_grid.wasm" "$out/src/tan_table.inc"
+
+sources=(web/wasm/delvox_web.cpp web/wasm/glibc_tan.cpp engine/StereoOversampler.cpp engine/StateVariableFilter.cpp engine/CutFilters.cpp)
+objects=("$out/obj/no_imports.o")
 for source in "${sources[@]}"; do
     object="$out/obj/$(basename "${source%.*}").o"
     em++ "${flags[@]}" -c "$root/$source" -o "$object"
     objects+=("$object")
 done
-emcc -O2 -c "$root/web/wasm/no_imports.c" -o "$out/obj/no_imports.o"
-objects+=("$out/obj/no_imports.o")
 
 exports=(create destroy channel set held_value process reset latency alloc free)
 exported="$(printf '_delvox_web_%s,' "${exports[@]}")"
-em++ -O2 "${objects[@]}" --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
+em++ -O2 "${objects[@]}" -Wl,--wrap=tan --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
     -sTOTAL_STACK=262144 -sEXPORTED_FUNCTIONS="${exported%,}" -o "$dist/delvox.wasm"
 
 # A module that imports anything would need a host to provide it; this one must need none.
