@@ -1,0 +1,54 @@
+// Delvox as an AudioWorkletProcessor ("delvox"): the engine in blocks of 128 frames, one or two
+// channels. processorOptions.module is the compiled delvox.wasm (a WebAssembly.Module), values
+// the starting parameter values by ID. Parameters change by message: { type: 'set', id, value }
+// (the engine glides as on the desktop), { type: 'bypass', value }, { type: 'reset' }. The
+// latency, 6 frames, is posted as { type: 'ready', latency } once the engine runs.
+import { Engine } from './engine.js';
+
+const quantum = 128;
+
+class DelvoxProcessor extends AudioWorkletProcessor
+{
+    constructor (options)
+    {
+        super();
+        const { module, values, channels = 2 } = options.processorOptions ?? {};
+        this.engine = new Engine (module, sampleRate, quantum, channels);
+        this.engine.setAll (values);
+        this.bypassed = false;
+        this.port.onmessage = ({ data }) =>
+        {
+            if (data.type === 'set')
+                this.engine.set (data.id, data.value);
+            else if (data.type === 'bypass')
+                this.bypassed = !! data.value;
+            else if (data.type === 'reset')
+                this.engine.reset();
+        };
+        this.port.postMessage ({ type: 'ready', latency: this.engine.latency });
+    }
+
+    process (inputs, outputs)
+    {
+        const input = inputs[0] ?? [], output = outputs[0] ?? [];
+        const buffers = this.engine.channels;
+        const frames = output[0]?.length ?? quantum;
+
+        // A missing input is silence; a mono input feeds both channels.
+        buffers.forEach ((buffer, c) =>
+        {
+            const source = input[Math.min (c, input.length - 1)];
+            if (source)
+                buffer.set (source);
+            else
+                buffer.fill (0);
+        });
+
+        this.engine.process (frames, this.bypassed);
+
+        output.forEach ((channel, c) => channel.set (buffers[Math.min (c, buffers.length - 1)].subarray (0, channel.length)));
+        return true;
+    }
+}
+
+registerProcessor ('delvox', DelvoxProcessor);
