@@ -8,7 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 out="${DELVOX_WEB_BUILD_DIR:-$root/build-web}"
 
-command -v em++ > /dev/null && command -v chromium > /dev/null || "$root/scripts/install-deps.sh" --web
+command -v em++ > /dev/null && command -v chromium > /dev/null && [ -e "$root/web/node_modules/.package-lock.json" ] \
+    || "$root/scripts/install-deps.sh" --web
 
 # Debian's emscripten finds acorn among Debian's Node modules.
 export NODE_PATH=/usr/share/nodejs
@@ -46,6 +47,23 @@ const m = new WebAssembly.Module (require ("fs").readFileSync (process.argv[1]))
 const imports = WebAssembly.Module.imports (m);
 if (imports.length) { console.error ("delvox.wasm imports", JSON.stringify (imports)); process.exit (1); }' "$dist/delvox.wasm"
 
-# The JavaScript beside it: the package and the page are one folder.
-cp "$root"/web/src/*.js "$out/src/parameters.js" "$dist/"
-echo "Built $dist ($(stat -c %s "$dist/delvox.wasm") bytes of WebAssembly)"
+# The JavaScript, the page and the artwork beside it: the package and the page are one folder. The
+# Web Audio Module's base class comes from the SDK (web/package-lock.json pins it).
+cp "$root"/web/src/*.js "$root/web/src/index.html" "$root/web/src/index.d.ts" "$out/src/parameters.js" "$dist/"
+cp "$root/web/node_modules/@webaudiomodules/sdk/dist/index.js" "$dist/sdk.js"
+for picture in background delvo_knob knob link_on link_off; do
+    cp "$root/resources/$picture.png" "$dist/"
+done
+cp "$root/resources/icons/64/"*.png "$dist/icon.png" 2> /dev/null || cp "$root/resources/icon1024.png" "$dist/icon.png"
+# The npm package: package.json with the product's name, version and site; the tarball beside dist/.
+node --input-type=module -e '
+import { readFileSync, writeFileSync } from "node:fs";
+const [template, parameters, output] = process.argv.slice (1);
+const { product } = await import (parameters);
+writeFileSync (output, readFileSync (template, "utf8").replace ("@VERSION@", product.version + ".0")
+    .replace ("@DESCRIPTION@", product.description).replace ("@WEBSITE@", product.website));' \
+    "$root/web/src/package.json" "$dist/parameters.js" "$dist/package.json"
+rm -f "$out"/delvox-*.tgz
+(cd "$out" && npm pack --silent "$dist" > /dev/null)
+
+echo "Built $dist ($(stat -c %s "$dist/delvox.wasm") bytes of WebAssembly) and $(cd "$out" && ls delvox-*.tgz)"

@@ -5,7 +5,14 @@
 #      the parameter grid;
 #   2. tests/web/same_bytes.mjs: the Node API renders the ARM test's cases (and two more) with the
 #      bytes of delvox-render --raw, and the AudioWorklet in an OfflineAudioContext in headless
-#      Chromium does too, in its blocks of 128 frames, reporting a latency of 6.
+#      Chromium does too, in its blocks of 128 frames, reporting a latency of 6;
+#   3. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
+#      --list-presets); the Web Audio Module in the SDK's host (descriptor, the six parameters,
+#      compensation delay 6, a desktop state loaded and saved again as the same bytes, a state of
+#      the module loaded by delvox-render, the GUI element); the page (the panel at 100 % and 200 %,
+#      its keys and link switch, the preset menu, an offline render of a chosen file downloaded with
+#      the bytes of delvox-render --raw, a screenshot into build-web/screenshot.png); the npm
+#      tarball installed offline into an empty folder renders as the build does.
 # Prints the time each part took.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
@@ -26,4 +33,8 @@ echo "web: the C library's results ($(seconds "$part"))"
 part=$SECONDS
 "$root/tests/support/as-user.sh" node "$root/tests/web/same_bytes.mjs" "$render" "$web_build/dist"
 echo "web: same bytes ($(seconds "$part"))"
+part=$SECONDS
+"$root/tests/support/as-user.sh" --own "$web_build"
+"$root/tests/support/as-user.sh" node "$root/tests/web/page_and_module.mjs" "$render" "$web_build"
+echo "web: the module, the page and the package ($(seconds "$part"))"
 echo "web: all passed ($(seconds "$started"))"

@@ -69,6 +69,9 @@ export class Engine
     }
 }
 
+// One instance per module for heldValue.
+const helpers = new WeakMap();
+
 // The value a parameter holds once set to value (clamped, on its grid), as the desktop's does.
 export function heldValue (module, id, value)
 {
@@ -77,6 +80,12 @@ export function heldValue (module, id, value)
         throw new RangeError (`"${id}" is not a parameter of Delvox`);
     if (id === 'link')
         return linkValue (value);
-    const instance = new WebAssembly.Instance (module, {});
-    return instance.exports.delvox_web_held_value (index, Number (value));
+    let exports = helpers.get (module);
+    if (! exports)
+    {
+        exports = new WebAssembly.Instance (module, {}).exports;
+        exports._initialize();
+        helpers.set (module, exports);
+    }
+    return exports.delvox_web_held_value (index, Number (value));
 }

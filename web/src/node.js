@@ -2,7 +2,9 @@
 import { readFileSync } from 'node:fs';
 import { Engine, heldValue as held } from './engine.js';
 
-export { parameters, presets } from './parameters.js';
+export { parameters, presets, product } from './parameters.js';
+export { Engine } from './engine.js';
+export { writeState, readState } from './state.js';
 
 let compiled = null;
 

@@ -35,7 +35,16 @@ for (const m of presetsSource.matchAll (/\{ "([^"]+)", "([^"]+)",\s*\{ ([-\d.f]+
 if (presets.length !== 10)
     fail (`core/FactoryPresets.h: ${presets.length} presets read, 10 expected`);
 
-writeFileSync (`${output}/parameters.js`, `// Made by web/tools/tables.mjs from core/ParameterIds.h and core/FactoryPresets.h.
+// The product as the desktop build names it (CMakeLists.txt).
+const cmake = readFileSync (`${root}/CMakeLists.txt`, 'utf8');
+const field = (name) => (new RegExp (`${name} "([^"]+)"`).exec (cmake) ?? fail (`CMakeLists.txt names no ${name}`))[1];
+const product = { name: field ('PRODUCT_NAME'), vendor: field ('COMPANY_NAME'), version: field ('\\bVERSION'),
+                  identifier: field ('BUNDLE_ID'), description: field ('DESCRIPTION'),
+                  website: (/set\(DELVOX_HOME_PAGE "([^"]+)"/.exec (cmake) ?? fail ('CMakeLists.txt sets no DELVOX_HOME_PAGE'))[1] };
+
+writeFileSync (`${output}/parameters.js`, `// Made by web/tools/tables.mjs from core/ParameterIds.h, core/FactoryPresets.h and CMakeLists.txt.
+export const product = ${JSON.stringify (product, null, 4)};
+
 // The parameters in host order: ID, name, range, grid step, skew, default, unit.
 export const parameters = ${JSON.stringify (parameters, null, 4)};
 

@@ -1,0 +1,197 @@
+// The page: the panel, the presets, a file played or rendered through Delvox, the microphone.
+import { parameters, presets } from './parameters.js';
+import { heldValue, linkValue } from './engine.js';
+import { createPanel, zooms } from './panel.js';
+import { writeState, readState } from './state.js';
+import { encodeWav } from './wav.js';
+
+const $ = (id) => document.getElementById (id);
+const status = (text) => { $('status').textContent = text; };
+const wasm = await WebAssembly.compile (await (await fetch ('delvox.wasm')).arrayBuffer());
+
+// The values by ID, and whatever runs them now.
+const values = Object.fromEntries (parameters.map ((p) => [p.id, p.defaultValue]));
+const listeners = new Set();
+let live = null, liveContext = null, source = null, audio = null, bypassed = false;
+
+const set = (id, value) =>
+{
+    values[id] = id === 'link' ? linkValue (value) : heldValue (wasm, id, value);
+    live?.port.postMessage ({ type: 'set', id, value: values[id] });
+    listeners.forEach ((listener) => listener (id, values[id]));
+};
+const panel = createPanel ({ get: (id) => values[id], set, listen: (callback) => listeners.add (callback) });
+$('panel').append (panel);
+
+for (const [i, preset] of presets.entries())
+    $('preset').append (new Option (preset.name, String (i)));
+$('preset').addEventListener ('change', () =>
+{
+    const preset = presets[Number ($('preset').value)];
+    if (preset)
+    {
+        Object.entries (preset.values).forEach (([id, value]) => set (id, value));
+        status (`${preset.name}: ${preset.description}`);
+    }
+});
+for (const zoom of zooms)
+    $('zoom').append (new Option (`${zoom * 100} %`, String (zoom)));
+$('zoom').addEventListener ('change', () => panel.setZoom (Number ($('zoom').value)));
+document.addEventListener ('keydown', (event) =>
+{
+    if (! (event.ctrlKey || event.metaKey) || ! ['+', '=', '-'].includes (event.key))
+        return;
+    event.preventDefault();
+    const at = zooms.indexOf (panel.getZoom()) + (event.key === '-' ? -1 : 1);
+    $('zoom').value = String (panel.setZoom (zooms[Math.max (0, Math.min (zooms.length - 1, at))]));
+});
+
+async function delvoxNode (context, channels)
+{
+    await context.audioWorklet.addModule ('worklet.js');
+    const node = new AudioWorkletNode (context, 'delvox', {
+        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [channels], channelCount: channels,
+        channelCountMode: 'explicit', processorOptions: { module: wasm, channels, values: { ...values } } });
+    node.port.postMessage ({ type: 'bypass', value: bypassed });
+    return node;
+}
+
+function stopLive()
+{
+    source?.stop?.();
+    source?.disconnect();
+    live?.disconnect();
+    liveContext?.close();
+    source = live = liveContext = null;
+    $('play').textContent = 'Play';
+    $('unmute').disabled = true;
+}
+
+async function openFile (file)
+{
+    stopLive();
+    try
+    {
+        const bytes = await file.arrayBuffer();
+        audio = await new OfflineAudioContext (1, 1, 48000).decodeAudioData (bytes);
+        $('fileName').textContent = `${file.name}: ${audio.numberOfChannels === 1 ? 'mono' : 'stereo'}, ${audio.sampleRate} Hz, ${audio.duration.toFixed (1)} s`;
+        $('play').disabled = $('render').disabled = audio.numberOfChannels > 2;
+        status (audio.numberOfChannels > 2 ? 'Delvox takes mono and stereo files.' : '');
+    }
+    catch (error)
+    {
+        audio = null;
+        $('play').disabled = $('render').disabled = true;
+        status (`${file.name} cannot be read as audio (${error.message}).`);
+    }
+}
+
+$('file').addEventListener ('change', () => $('file').files[0] && openFile ($('file').files[0]));
+$('drop').addEventListener ('dragover', (event) => { event.preventDefault(); $('drop').classList.add ('over'); });
+$('drop').addEventListener ('dragleave', () => $('drop').classList.remove ('over'));
+$('drop').addEventListener ('drop', (event) =>
+{
+    event.preventDefault();
+    $('drop').classList.remove ('over');
+    if (event.dataTransfer.files[0])
+        openFile (event.dataTransfer.files[0]);
+});
+
+$('play').addEventListener ('click', async () =>
+{
+    if (source)
+        return stopLive();
+    liveContext = new AudioContext ({ sampleRate: audio.sampleRate, latencyHint: 'playback' });
+    live = await delvoxNode (liveContext, audio.numberOfChannels);
+    source = new AudioBufferSourceNode (liveContext, { buffer: audio });
+    source.connect (live).connect (liveContext.destination);
+    source.onended = () => source && stopLive();
+    source.start();
+    $('play').textContent = 'Stop';
+});
+
+$('bypass').addEventListener ('change', () =>
+{
+    bypassed = $('bypass').checked;
+    live?.port.postMessage ({ type: 'bypass', value: bypassed });
+});
+
+// An offline render of the whole file at its rate; progress from the context's suspensions.
+$('render').addEventListener ('click', async () =>
+{
+    $('render').disabled = true;
+    $('progress').hidden = false;
+    $('download').hidden = true;
+    const context = new OfflineAudioContext (audio.numberOfChannels, audio.length, audio.sampleRate);
+    const node = await delvoxNode (context, audio.numberOfChannels);
+    const player = new AudioBufferSourceNode (context, { buffer: audio });
+    player.connect (node).connect (context.destination);
+    player.start();
+    const step = Math.max (1, Math.ceil (audio.duration / 50));
+    for (let t = step; t < audio.duration; t += step)
+        context.suspend (t).then (() => { $('progress').value = t / audio.duration; context.resume(); });
+    const rendered = await context.startRendering();
+    $('progress').value = 1;
+    const channels = Array.from ({ length: rendered.numberOfChannels }, (_, c) => rendered.getChannelData (c));
+    const link = $('download');
+    URL.revokeObjectURL (link.href);
+    link.href = URL.createObjectURL (new Blob ([encodeWav (channels, rendered.sampleRate)], { type: 'audio/wav' }));
+    link.download = `${($('file').files[0]?.name ?? 'audio').replace (/\.[^.]*$/, '')}-delvox.wav`;
+    link.hidden = false;
+    $('render').disabled = false;
+    status ('Rendered: 32-bit float WAV, delayed by the latency of 6 samples as delvox-render --raw writes it.');
+});
+
+// The microphone through Delvox, its input silent until unmuted (as in the application).
+$('mic').addEventListener ('click', async () =>
+{
+    stopLive();
+    try
+    {
+        const stream = await navigator.mediaDevices.getUserMedia ({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+        liveContext = new AudioContext ({ latencyHint: 'interactive' });
+        live = await delvoxNode (liveContext, 2);
+        const input = new MediaStreamAudioSourceNode (liveContext, { mediaStream: stream });
+        const gate = new GainNode (liveContext, { gain: 0 });
+        input.connect (gate).connect (live).connect (liveContext.destination);
+        source = { disconnect: () => { input.disconnect(); stream.getTracks().forEach ((t) => t.stop()); } };
+        $('unmute').disabled = false;
+        $('unmute').textContent = 'Unmute input';
+        $('unmute').onclick = () =>
+        {
+            const muted = gate.gain.value === 0;
+            gate.gain.value = muted ? 1 : 0;
+            $('unmute').textContent = muted ? 'Mute input' : 'Unmute input';
+        };
+        status ('The microphone is muted: unmute it when your headphones are on, or the speakers will feed back.');
+    }
+    catch (error)
+    {
+        status (`No microphone: ${error.message}`);
+    }
+});
+
+$('saveState').addEventListener ('click', () =>
+{
+    const link = document.createElement ('a');
+    link.href = URL.createObjectURL (new Blob ([writeState (values)]));
+    link.download = 'Delvox.state';
+    link.click();
+});
+$('loadState').addEventListener ('change', async () =>
+{
+    const file = $('loadState').files[0];
+    try
+    {
+        const loaded = readState (await file.arrayBuffer(), (id, value) => heldValue (wasm, id, value));
+        Object.entries (loaded).forEach (([id, value]) => set (id, value));
+        status (`Loaded ${file.name}.`);
+    }
+    catch (error)
+    {
+        status (`${file.name} cannot be loaded: ${error.message}.`);
+    }
+});
+
+window.delvox = { values, set, panel };
+document.body.dataset.ready = 'true';
