@@ -105,11 +105,16 @@ extern "C" std::uint64_t grid_hash (int which)
 {
     switch (which)
     {
-        case 0: return filterTan();
-        case 1: return gains();
-        case 2: return skew();
-        case 3: return design();
-        default: return 0;
+        case 0:
+            return filterTan();
+        case 1:
+            return gains();
+        case 2:
+            return skew();
+        case 3:
+            return design();
+        default:
+            return 0;
     }
 }
 

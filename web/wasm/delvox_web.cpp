@@ -283,7 +283,8 @@ struct DelvoxWeb
     std::vector<float> gains;
 };
 
-extern "C" {
+extern "C"
+{
 DelvoxWeb* delvox_web_create (double sampleRate, int maxBlock, int channels)
 {
     if (! (sampleRate >= 8000.0 && sampleRate <= 768000.0) || maxBlock < 1 || maxBlock > 65536 || channels < 1 || channels > 2)
@@ -322,4 +323,3 @@ void* delvox_web_alloc (int bytes) { return bytes > 0 ? std::malloc ((size_t) by
 
 void delvox_web_free (void* pointer) { std::free (pointer); }
 }
-

@@ -5,7 +5,8 @@
 // module's own channel buffers of maxBlock frames each.
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 typedef struct DelvoxWeb DelvoxWeb;

@@ -28,7 +28,8 @@ extern "C" double __wrap_tan (double x)
     std::memcpy (&bits, &x, sizeof (bits));
 
     const auto found = std::lower_bound (std::begin (corrections), std::end (corrections), bits,
-                                         [] (const Correction& c, std::uint64_t b) { return c.argument < b; });
+                                         [] (const Correction& c, std::uint64_t b)
+                                         { return c.argument < b; });
     if (found == std::end (corrections) || found->argument != bits)
         return result;
 

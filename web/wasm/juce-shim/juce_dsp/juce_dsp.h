@@ -19,9 +19,9 @@
  #define jassertfalse ((void) 0)
 #endif
 
-#define JUCE_SNAP_TO_ZERO(n) \
-    if (! (n < -1.0e-8f || n > 1.0e-8f)) \
-        n = 0;
+#define JUCE_SNAP_TO_ZERO(n)          \
+ if (! (n < -1.0e-8f || n > 1.0e-8f)) \
+  n = 0;
 
 namespace juce
 {
@@ -31,11 +31,20 @@ void ignoreUnused (Types&&...) noexcept
 }
 
 template <typename Type>
-constexpr Type jmin (Type a, Type b) { return b < a ? b : a; }
+constexpr Type jmin (Type a, Type b)
+{
+    return b < a ? b : a;
+}
 template <typename Type>
-constexpr Type jmin (Type a, Type b, Type c) { return b < a ? (c < b ? c : b) : (c < a ? c : a); }
+constexpr Type jmin (Type a, Type b, Type c)
+{
+    return b < a ? (c < b ? c : b) : (c < a ? c : a);
+}
 template <typename Type>
-constexpr Type jmax (Type a, Type b) { return a < b ? b : a; }
+constexpr Type jmax (Type a, Type b)
+{
+    return a < b ? b : a;
+}
 template <typename Type>
 constexpr Type jlimit (Type lowerLimit, Type upperLimit, Type valueToConstrain) noexcept
 {
@@ -98,7 +107,8 @@ class SmoothedValue
 {
 public:
     SmoothedValue() = default;
-    explicit SmoothedValue (FloatType initialValue) noexcept : currentValue (initialValue), target (initialValue) {}
+    explicit SmoothedValue (FloatType initialValue) noexcept : currentValue (initialValue),
+                                                               target (initialValue) {}
 
     bool isSmoothing() const noexcept { return countdown > 0; }
     FloatType getCurrentValue() const noexcept { return currentValue; }
@@ -208,13 +218,18 @@ class AudioBlock
 {
 public:
     AudioBlock (SampleType* const* channelData, size_t numChannels, size_t numSamples) noexcept
-        : channels (channelData), numChannels (numChannels), numSamples (numSamples)
+        : channels (channelData),
+          numChannels (numChannels),
+          numSamples (numSamples)
     {
     }
 
     template <typename Other>
     AudioBlock (const AudioBlock<Other>& other) noexcept
-        : channels (other.channels), numChannels (other.numChannels), numSamples (other.numSamples), start (other.start)
+        : channels (other.channels),
+          numChannels (other.numChannels),
+          numSamples (other.numSamples),
+          start (other.start)
     {
     }
 
@@ -385,7 +400,7 @@ struct FilterDesign
 
     // JUCE's elliptic half-band design as two paths of allpass sections.
     static IIRPolyphaseAllpassStructure designIIRLowpassHalfBandPolyphaseAllpassMethod (FloatType normalisedTransitionWidth,
-                                                                                       FloatType stopbandAmplitudedB)
+                                                                                        FloatType stopbandAmplitudedB)
     {
         const double wt = MathConstants<double>::twoPi * normalisedTransitionWidth;
         const double ds = stopbandAmplitudedB > static_cast<FloatType> (-300.0)
@@ -449,13 +464,13 @@ struct FilterDesign
 
         for (int i = 0; i < N; i += 2)
             structure.directPath.add (new IIR::Coefficients<FloatType> (static_cast<FloatType> (ai[(size_t) i]),
-                                                                       0, 1, 1, 0, static_cast<FloatType> (ai[(size_t) i])));
+                                                                        0, 1, 1, 0, static_cast<FloatType> (ai[(size_t) i])));
 
         structure.delayedPath.add (new IIR::Coefficients<FloatType> (0, 1, 1, 0));
 
         for (int i = 1; i < N; i += 2)
             structure.delayedPath.add (new IIR::Coefficients<FloatType> (static_cast<FloatType> (ai[(size_t) i]),
-                                                                        0, 1, 1, 0, static_cast<FloatType> (ai[(size_t) i])));
+                                                                         0, 1, 1, 0, static_cast<FloatType> (ai[(size_t) i])));
 
         return structure;
     }
