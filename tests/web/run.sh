@@ -6,7 +6,9 @@
 #   2. tests/web/same_bytes.mjs: the Node API renders the ARM test's cases (and two more) with the
 #      bytes of delvox-render --raw, and the AudioWorklet in an OfflineAudioContext in headless
 #      Chromium does too, in its blocks of 128 frames, reporting a latency of 6;
-#   3. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
+#   3. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
+#      it harmless;
+#   4. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
 #      --list-presets); the Web Audio Module in the SDK's host (descriptor, the six parameters,
 #      compensation delay 6, a desktop state loaded and saved again as the same bytes, a state of
 #      the module loaded by delvox-render, the GUI element); the page (the panel at 100 % and 200 %,
@@ -33,6 +35,10 @@ echo "web: the C library's results ($(seconds "$part"))"
 part=$SECONDS
 "$root/tests/support/as-user.sh" node "$root/tests/web/same_bytes.mjs" "$render" "$web_build/dist"
 echo "web: same bytes ($(seconds "$part"))"
+part=$SECONDS
+"$root/tests/support/as-user.sh" node "$root/tests/web/api.mjs" "$web_build/dist" > /dev/null
+echo "web: bad input ($(seconds "$part"))"
+
 part=$SECONDS
 "$root/tests/support/as-user.sh" --own "$web_build"
 "$root/tests/support/as-user.sh" node "$root/tests/web/page_and_module.mjs" "$render" "$web_build"

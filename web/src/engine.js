@@ -30,7 +30,7 @@ export class Engine
         this.api._initialize();
         this.handle = this.api.delvox_web_create (sampleRate, maxBlock, channels);
         if (this.handle === 0)
-            throw new RangeError (`Delvox cannot run ${channels} channels at ${sampleRate} Hz in blocks of ${maxBlock}`);
+            throw new RangeError (`Delvox cannot run ${channels === 1 ? "one channel" : `${channels} channels`} at ${sampleRate} Hz in blocks of ${maxBlock}`);
 
         this.maxBlock = maxBlock;
         this.channels = [];

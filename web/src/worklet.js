@@ -28,25 +28,33 @@ class DelvoxProcessor extends AudioWorkletProcessor
         this.port.postMessage ({ type: 'ready', latency: this.engine.latency });
     }
 
+    // No allocation here: plain loops over the engine's buffers.
     process (inputs, outputs)
     {
-        const input = inputs[0] ?? [], output = outputs[0] ?? [];
+        const input = inputs[0], output = outputs[0];
         const buffers = this.engine.channels;
-        const frames = output[0]?.length ?? quantum;
+        const frames = output && output.length > 0 ? output[0].length : quantum;
 
         // A missing input is silence; a mono input feeds both channels.
-        buffers.forEach ((buffer, c) =>
+        for (let c = 0; c < buffers.length; ++c)
         {
-            const source = input[Math.min (c, input.length - 1)];
-            if (source)
-                buffer.set (source);
+            if (input && input.length > 0)
+                buffers[c].set (input[c < input.length ? c : input.length - 1]);
             else
-                buffer.fill (0);
-        });
+                buffers[c].fill (0);
+        }
 
         this.engine.process (frames, this.bypassed);
 
-        output.forEach ((channel, c) => channel.set (buffers[Math.min (c, buffers.length - 1)].subarray (0, channel.length)));
+        if (output)
+        {
+            for (let c = 0; c < output.length; ++c)
+            {
+                const buffer = buffers[c < buffers.length ? c : buffers.length - 1];
+                // The render quantum is the engine's block; another length takes a view.
+                output[c].set (output[c].length === buffer.length ? buffer : buffer.subarray (0, output[c].length));
+            }
+        }
         return true;
     }
 }
