@@ -36,7 +36,8 @@ for source in "${sources[@]}"; do
     objects+=("$object")
 done
 
-exports=(create destroy channel set held_value process reset latency alloc free)
+exports=(create destroy channel set held_value user_wrote_output forget_output linked_output_db law_on_grid process reset latency
+    alloc free)
 exported="$(printf '_delvox_web_%s,' "${exports[@]}")"
 em++ -O2 "${objects[@]}" -Wl,--wrap=tan --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
     -sTOTAL_STACK=262144 -sEXPORTED_FUNCTIONS="${exported%,}" -o "$dist/delvox.wasm"

@@ -92,16 +92,54 @@ try
     await page.evaluate ((v) => Object.entries (v).forEach (([id, value]) => window.delvox.set (id, value)), all);
     await page.setInputFiles ('#file', join (work, 'in.wav'));
     await page.waitForFunction (() => ! document.getElementById ('render').disabled);
-    const download = page.waitForEvent ('download');
-    await page.click ('#render');
-    await page.waitForSelector ('#download:not([hidden])', { timeout: 60000 });
-    const progress = await page.evaluate (() => document.getElementById ('progress').value);
-    await page.click ('#download');
-    await (await download).saveAs (join (work, 'page.wav'));
-    run ('-q', '-f', '--raw', '--bits', '32', '-b', '128', ...options, join (work, 'in.wav'), join (work, 'desktop.wav'));
-    const at = firstDifference (readFloatWav (join (work, 'page.wav')).channels, readFloatWav (join (work, 'desktop.wav')).channels);
-    const got = readFloatWav (join (work, 'page.wav')).channels, want = readFloatWav (join (work, 'desktop.wav')).channels;
-    check (progress === 1 && at < 0, `the page's offline render, downloaded, has the bytes of delvox-render --raw (progress ${progress}${at < 0 ? '' : `; other bytes from frame ${at} of ${want[0].length}: ${got[0][at]} for ${want[0][at]}, ${got.length} channels of ${got[0].length}`})`);
+    let renders = 0;
+    const renderInPage = async () =>
+    {
+        const download = page.waitForEvent ('download');
+        await page.evaluate (() => { document.getElementById ('download').hidden = true; });
+        await page.click ('#render');
+        await page.waitForSelector ('#download:not([hidden])', { timeout: 60000 });
+        const progress = await page.evaluate (() => document.getElementById ('progress').value);
+        await page.click ('#download');
+        const file = join (work, `page${++renders}.wav`);
+        await (await download).saveAs (file);
+        return { progress, channels: readFloatWav (file).channels };
+    };
+    const renderOnDesktop = (settings) =>
+    {
+        run ('-q', '-f', '--raw', '--bits', '32', '-b', '128', ...Object.entries (settings).flatMap (([id, v]) => ['-p', `${id}=${v}`]),
+             join (work, 'in.wav'), join (work, 'desktop.wav'));
+        return readFloatWav (join (work, 'desktop.wav')).channels;
+    };
+    const same = (a, b) => firstDifference (a, b) < 0;
+
+    let rendered = await renderInPage();
+    check (rendered.progress === 1 && same (rendered.channels, renderOnDesktop (values)),
+           `the page's offline render, downloaded, has the bytes of delvox-render --raw (progress ${rendered.progress})`);
+
+    // The link as in the desktop's editor: the user's drive moves the output to the law, and the
+    // user's output is heard instead of the law until the drive moves.
+    await page.evaluate ((v) => { window.delvox.model.forget(); Object.entries (v).forEach (([id, value]) => window.delvox.set (id, value)); },
+                         Object.fromEntries (parameters.map ((p) => [p.id, p.defaultValue])));
+    await page.locator ('[role=slider][data-id=PRE-GAIN]').focus();
+    for (const key of ['PageUp', 'PageUp', 'PageUp', 'PageUp', 'PageUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp'])
+        await page.keyboard.press (key);
+    const linked = await page.evaluate (() => ({ ...window.delvox.values }));
+    rendered = await renderInPage();
+    check (Math.fround (linked['PRE-GAIN']) === Math.fround (5.5) && linked['POST-GAIN'] < -10 && same (rendered.channels, renderOnDesktop ({ 'PRE-GAIN': 5.5 })),
+           `link on: the drive turned to 5.5 moves the output to the law (${linked['POST-GAIN'].toFixed (1)} dB), and the law is heard as in delvox-render`);
+    await page.locator ('[role=slider][data-id=POST-GAIN]').focus();
+    await page.keyboard.press ('ArrowDown');
+    await page.keyboard.press ('ArrowDown');
+    const handSet = await page.evaluate (() => window.delvox.values['POST-GAIN']);
+    rendered = await renderInPage();
+    check (same (rendered.channels, renderOnDesktop ({ 'PRE-GAIN': 5.5, link: 'off', 'POST-GAIN': handSet })),
+           `link on: the output turned by hand to ${handSet.toFixed (1)} dB is heard`);
+    await page.locator ('[role=slider][data-id=PRE-GAIN]').focus();
+    await page.keyboard.press ('ArrowUp');
+    await page.keyboard.press ('ArrowDown');
+    rendered = await renderInPage();
+    check (same (rendered.channels, renderOnDesktop ({ 'PRE-GAIN': 5.5 })), 'link on: once the drive moves, the law is heard again');
     await page.close();
 }
 finally

@@ -61,6 +61,10 @@ export class Engine
 
     reset() { this.api.delvox_web_reset (this.handle); }
 
+    // The user's gesture wrote postGainDb into "POST-GAIN" (see LinkModel in link.js).
+    userWroteOutput (drive, postGainDb, link) { this.api.delvox_web_user_wrote_output (this.handle, drive, postGainDb, link ? 1 : 0); }
+    forgetOutput() { this.api.delvox_web_forget_output (this.handle); }
+
     dispose()
     {
         if (this.handle)
@@ -69,17 +73,10 @@ export class Engine
     }
 }
 
-// One instance per module for heldValue.
+// One instance per module for the functions below.
 const helpers = new WeakMap();
-
-// The value a parameter holds once set to value (clamped, on its grid), as the desktop's does.
-export function heldValue (module, id, value)
+function helper (module)
 {
-    const index = indexOf.get (id);
-    if (index === undefined)
-        throw new RangeError (`"${id}" is not a parameter of Delvox`);
-    if (id === 'link')
-        return linkValue (value);
     let exports = helpers.get (module);
     if (! exports)
     {
@@ -87,5 +84,18 @@ export function heldValue (module, id, value)
         exports._initialize();
         helpers.set (module, exports);
     }
-    return exports.delvox_web_held_value (index, Number (value));
+    return exports;
 }
+
+// The value a parameter holds once set to value (clamped, on its grid), as the desktop's does.
+export function heldValue (module, id, value)
+{
+    const index = indexOf.get (id);
+    if (index === undefined)
+        throw new RangeError (`"${id}" is not a parameter of Delvox`);
+    return id === 'link' ? linkValue (value) : helper (module).delvox_web_held_value (index, Number (value));
+}
+
+// The link law's output in dB for a drive, exact and as "POST-GAIN" holds it.
+export const linkedOutputDb = (module, drive) => helper (module).delvox_web_linked_output_db (drive);
+export const lawOnGrid = (module, drive) => helper (module).delvox_web_law_on_grid (drive);

@@ -5,8 +5,8 @@ export async function createElement (plugin)
 {
     const node = plugin.audioNode;
     return createPanel ({
-        get: (id) => node.values[id],
-        set: (id, value) => node.setValue (id, value),
+        get: (id) => node.link.shown (id),
+        set: (id, value) => node.userSetValue (id, value),
         listen: (callback) => node.listeners.add (callback),
     });
 }

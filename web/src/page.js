@@ -1,6 +1,7 @@
 // The page: the panel, the presets, a file played or rendered through Delvox, the microphone.
 import { parameters, presets } from './parameters.js';
-import { heldValue, linkValue } from './engine.js';
+import { heldValue } from './engine.js';
+import { LinkModel } from './link.js';
 import { createPanel, zooms } from './panel.js';
 import { writeState, readState } from './state.js';
 import { encodeWav } from './wav.js';
@@ -14,13 +15,12 @@ const values = Object.fromEntries (parameters.map ((p) => [p.id, p.defaultValue]
 const listeners = new Set();
 let live = null, liveContext = null, source = null, audio = null, bypassed = false;
 
-const set = (id, value) =>
-{
-    values[id] = id === 'link' ? linkValue (value) : heldValue (wasm, id, value);
-    live?.port.postMessage ({ type: 'set', id, value: values[id] });
-    listeners.forEach ((listener) => listener (id, values[id]));
-};
-const panel = createPanel ({ get: (id) => values[id], set, listen: (callback) => listeners.add (callback) });
+const model = new LinkModel (wasm, values, (message) => live?.port.postMessage (message));
+const changed = () => parameters.forEach (({ id }) => listeners.forEach ((listener) => listener (id, values[id])));
+// A value written as a host or a state writes it; the panel's own are the user's gestures.
+const set = (id, value) => { model.write (id, value); changed(); };
+const panel = createPanel ({ get: (id) => model.shown (id), set: (id, value) => { model.userSet (id, value); changed(); },
+                             listen: (callback) => listeners.add (callback) });
 $('panel').append (panel);
 
 for (const [i, preset] of presets.entries())
@@ -30,6 +30,7 @@ $('preset').addEventListener ('change', () =>
     const preset = presets[Number ($('preset').value)];
     if (preset)
     {
+        model.forget();
         Object.entries (preset.values).forEach (([id, value]) => set (id, value));
         status (`${preset.name}: ${preset.description}`);
     }
@@ -51,8 +52,7 @@ async function delvoxNode (context, channels)
     await context.audioWorklet.addModule ('worklet.js');
     const node = new AudioWorkletNode (context, 'delvox', {
         numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [channels], channelCount: channels,
-        channelCountMode: 'explicit', processorOptions: { module: wasm, channels, values: { ...values } } });
-    node.port.postMessage ({ type: 'bypass', value: bypassed });
+        channelCountMode: 'explicit', processorOptions: { module: wasm, channels, values: { ...values }, bypassed, handSetOutput: model.word } });
     return node;
 }
 
@@ -184,6 +184,7 @@ $('loadState').addEventListener ('change', async () =>
     try
     {
         const loaded = readState (await file.arrayBuffer(), (id, value) => heldValue (wasm, id, value));
+        model.forget();
         Object.entries (loaded).forEach (([id, value]) => set (id, value));
         status (`Loaded ${file.name}.`);
     }
@@ -193,5 +194,5 @@ $('loadState').addEventListener ('change', async () =>
     }
 });
 
-window.delvox = { values, set, panel };
+window.delvox = { values, set, model, panel };
 document.body.dataset.ready = 'true';

@@ -4,7 +4,8 @@
 import { WebAudioModule } from './sdk.js';
 import { parameters, product } from './parameters.js';
 import { writeState, readState } from './state.js';
-import { heldValue, linkValue } from './engine.js';
+import { heldValue } from './engine.js';
+import { LinkModel } from './link.js';
 import { proportionOf, valueAt, valueText } from './values.js';
 
 const here = new URL ('.', import.meta.url);
@@ -40,6 +41,7 @@ class DelvoxNode extends AudioWorkletNode
         this.module = module;
         this.wasm = wasm;
         this.values = { ...values };
+        this.link = new LinkModel (wasm, this.values, (message) => this.port.postMessage (message));
         this.listeners = new Set();
     }
 
@@ -70,14 +72,25 @@ class DelvoxNode extends AudioWorkletNode
         }
     }
 
-    // One parameter, in its own units, as the desktop holds it; the panel follows.
+    // One parameter, in its own units, as the desktop holds it, set by the host; the panel follows.
     setValue (id, value)
     {
-        const held = id === 'link' ? linkValue (value) : heldValue (this.wasm, id, value);
-        this.values[id] = held;
-        this.port.postMessage ({ type: 'set', id, value: held });
+        this.link.write (id, value);
+        this.changed();
+    }
+
+    // The GUI's own gestures, with the link's rule.
+    userSetValue (id, value)
+    {
+        this.link.userSet (id, value);
+        this.changed();
+    }
+
+    changed()
+    {
         for (const listener of this.listeners)
-            listener (id, held);
+            for (const id of Object.keys (this.values))
+                listener (id, this.values[id]);
     }
 
     setBypassed (bypassed) { this.port.postMessage ({ type: 'bypass', value: bypassed }); }
@@ -87,6 +100,7 @@ class DelvoxNode extends AudioWorkletNode
     async setState (state)
     {
         const values = readState (state, (id, value) => heldValue (this.wasm, id, value));
+        this.link.forget();
         for (const [id, value] of Object.entries (values))
             this.setValue (id, value);
     }

@@ -1,7 +1,9 @@
 // Delvox as an AudioWorkletProcessor ("delvox"): the engine in blocks of 128 frames, one or two
 // channels. processorOptions.module is the compiled delvox.wasm (a WebAssembly.Module), values
-// the starting parameter values by ID. Parameters change by message: { type: 'set', id, value }
-// (the engine glides as on the desktop), { type: 'bypass', value }, { type: 'reset' }. The
+// the starting parameter values by ID, bypassed, and handSetOutput ({ drive, postGainDb }: the
+// user's output heard with the link on, see link.js). Parameters change by message: { type: 'set', id, value }
+// (the engine glides as on the desktop), { type: 'bypass', value }, { type: 'reset' }, and the
+// link's hand-set output: { type: 'userOutput', drive, postGainDb, link }, { type: 'forgetOutput' }. The
 // latency, 6 frames, is posted as { type: 'ready', latency } once the engine runs.
 import { Engine } from './engine.js';
 
@@ -12,10 +14,12 @@ class DelvoxProcessor extends AudioWorkletProcessor
     constructor (options)
     {
         super();
-        const { module, values, channels = 2 } = options.processorOptions ?? {};
+        const { module, values, channels = 2, bypassed = false, handSetOutput = null } = options.processorOptions ?? {};
         this.engine = new Engine (module, sampleRate, quantum, channels);
         this.engine.setAll (values);
-        this.bypassed = false;
+        if (handSetOutput)
+            this.engine.userWroteOutput (handSetOutput.drive, handSetOutput.postGainDb, true);
+        this.bypassed = bypassed;
         this.port.onmessage = ({ data }) =>
         {
             if (data.type === 'set')
@@ -24,6 +28,10 @@ class DelvoxProcessor extends AudioWorkletProcessor
                 this.bypassed = !! data.value;
             else if (data.type === 'reset')
                 this.engine.reset();
+            else if (data.type === 'userOutput')
+                this.engine.userWroteOutput (data.drive, data.postGainDb, data.link);
+            else if (data.type === 'forgetOutput')
+                this.engine.forgetOutput();
         };
         this.port.postMessage ({ type: 'ready', latency: this.engine.latency });
     }

@@ -1,6 +1,6 @@
 #include "web/wasm/delvox_web.h"
 
-#include "core/LinkLaw.h"
+#include "core/LinkRule.h"
 #include "engine/CutFilters.h"
 #include "engine/InputGuard.h"
 #include "engine/LatencyBypass.h"
@@ -194,7 +194,7 @@ struct DelvoxWeb
     {
         const auto drive = values[0];
         const auto link = values[linkIndex] != 0.0f;
-        const auto outputDb = link ? linkedPostGainDb (drive) : values[1];
+        const auto outputDb = linkRule.outputDbToApply (drive, values[1], link);
         const auto mix = juce::jlimit (0.0f, 1.0f, values[4] / 100.0f);
 
         setTarget (preGain, decibelsToGain (drive / 11.0f * 40.0f), gainRampSeconds);
@@ -279,6 +279,7 @@ struct DelvoxWeb
     Smoothed preGain, postGain, dryVolume, wetVolume;
     DryDelay dryDelay;
     LatencyBypass bypass;
+    LinkRule linkRule;
     std::vector<std::vector<float>> audio, dry, delayedDry;
     std::vector<float> gains;
 };
@@ -312,6 +313,17 @@ float delvox_web_held_value (int index, float value)
 {
     return index >= 0 && index < numParameters && index != linkIndex ? DelvoxWeb::held (index, value) : value;
 }
+
+void delvox_web_user_wrote_output (DelvoxWeb* delvox, float drive, float postGainDb, int link)
+{
+    delvox->linkRule.userWroteOutput (drive, postGainDb, delvox_web_law_on_grid (drive), link != 0);
+}
+
+void delvox_web_forget_output (DelvoxWeb* delvox) { delvox->linkRule.forget(); }
+
+float delvox_web_linked_output_db (float drive) { return linkedPostGainDb (drive); }
+
+float delvox_web_law_on_grid (float drive) { return DelvoxWeb::held (1, linkedPostGainDb (drive)); }
 
 void delvox_web_process (DelvoxWeb* delvox, int frames, int bypassed) { delvox->process (frames, bypassed != 0); }
 

@@ -28,6 +28,17 @@ void delvox_web_set (DelvoxWeb* delvox, int index, float value);
 // The value the parameter holds after delvox_web_set (index, value): clamped, on its grid.
 float delvox_web_held_value (int index, float value);
 
+// The user's gesture in the panel wrote postGainDb into "POST-GAIN" while the drive and the link were
+// as given: with the link on and another value than the law's on the grid, that output is heard
+// until the drive or the link moves (as the desktop's editor does). forget drops it (a loaded
+// state or preset).
+void delvox_web_user_wrote_output (DelvoxWeb* delvox, float drive, float postGainDb, int link);
+void delvox_web_forget_output (DelvoxWeb* delvox);
+
+// The link law's output in dB for a drive, and that value as "POST-GAIN" holds it.
+float delvox_web_linked_output_db (float drive);
+float delvox_web_law_on_grid (float drive);
+
 // Runs frames (0 to maxBlock) of the channel buffers in place; bypassed gives the input delayed
 // by the latency, with a short crossfade on a change.
 void delvox_web_process (DelvoxWeb* delvox, int frames, int bypassed);
