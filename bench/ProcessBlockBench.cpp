@@ -48,7 +48,7 @@ template <int numChannels, int rate, delvox::StereoOversampler::Vectors vectors>
 void processBlockLoud (benchmark::State& state)
 {
     auto processor = makeProcessor (numChannels, rate);
-    ProcessorTestAccess::saturator (*processor).setVectors (vectors);
+    ProcessorTestAccess::engine (*processor).setVectors (vectors);
 
     const auto input = makeInput (0.5f, numChannels);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
@@ -70,7 +70,7 @@ int processUntilSilent (OrvanelDemoAudioProcessor& processor, juce::AudioBuffer<
 
     for (int frames = 0; frames < 60 * 192000; frames += blockSize)
     {
-        if (ProcessorTestAccess::isPathSilent (processor))
+        if (ProcessorTestAccess::engine (processor).isAtRest())
             return frames;
 
         buffer.clear();

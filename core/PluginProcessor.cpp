@@ -81,6 +81,75 @@ void OrvanelDemoAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, cons
     needsUpdate = true;
 }
 
+//==============================================================================
+delvox::EngineSettings OrvanelDemoAudioProcessor::settingsFor (const ParameterSnapshot& values) noexcept
+{
+    delvox::EngineSettings settings;
+    settings.inputDb = values.drive / 11.0f * 40.0f;
+    settings.outputDb = linkRule.outputDbToApply (values.drive, values.postGainDb, values.link);
+    settings.hiCutHz = values.hiCutHz;
+    settings.lowCutHz = values.lowCutHz;
+    settings.wet = values.mixPercent / 100.0f;
+    return settings;
+}
+
+void OrvanelDemoAudioProcessor::updateParameters() noexcept
+{
+    appliedLinkState = linkRule.state();
+    appliedParameters = parameterValues.load();
+    engine.set (settingsFor (appliedParameters));
+}
+
+bool OrvanelDemoAudioProcessor::parametersMovedSinceUpdate() const noexcept
+{
+    return parameterValues.load (std::memory_order_relaxed) != appliedParameters
+        || linkRule.state() != appliedLinkState;
+}
+
+void OrvanelDemoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    updateParameters();
+    engine.prepare (sampleRate, samplesPerBlock, getTotalNumInputChannels());
+    setLatencySamples (engine.latency());
+}
+
+void OrvanelDemoAudioProcessor::releaseResources() {}
+
+void OrvanelDemoAudioProcessor::reset()
+{
+    engine.reset();
+}
+
+void OrvanelDemoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, false);
+}
+
+void OrvanelDemoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer, true);
+}
+
+void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (! engine.isPrepared() || buffer.getNumChannels() < engine.getNumChannels())
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (parametersMovedSinceUpdate())
+        updateParameters();
+
+    engine.process (buffer.getArrayOfWritePointers(), numSamples, bypassed);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new OrvanelDemoAudioProcessor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+// What code that includes this header has always been given (the audio formats come with it).
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
@@ -9,9 +10,7 @@
 #include "core/LinkRule.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterSnapshot.h"
-#include "engine/LatencyBypass.h"
-#include "engine/OversampledSaturator.h"
-#include "engine/StateVariableFilter.h"
+#include "engine/Engine.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
                                   public juce::ValueTree::Listener
@@ -64,86 +63,32 @@ public:
     // True while an editor exists; written only by the editor. The sound does not depend on it.
     std::atomic<bool> editorOpen { false };
 
-    // Raised on the message thread to have the next block re-derive the processing settings.
+    // Raised on the message thread when the tree changes (a state load, an attachment) or the
+    // editor tells the link rule of a gesture. Blocks do not need it: each compares the parameters
+    // and the link rule with what it last applied.
     std::atomic<bool> needsUpdate { false };
 
 private:
     // The one way in for the tests and benchmarks (tests/support/ProcessorTestAccess.h).
     friend struct ProcessorTestAccess;
 
-    // Maps all six parameters onto the processing chain. Audio thread, or inside prepareToPlay.
-    void updateParameters();
+    // The engine's settings for these parameter values: the drive's gain (drive / 11 x 40 dB), the
+    // output gain by the link's rule, the cutoffs, the mix.
+    delvox::EngineSettings settingsFor (const ParameterSnapshot& values) noexcept;
 
-    // The signal path for at most the prepared number of samples: dry copy, chain, mix. No input
-    // guard, no bypass.
-    void processWetAndDry (juce::dsp::AudioBlock<float> block) noexcept;
-
-    // The saturator, the output gain and the two filters in one pass over the frames, where the
-    // saturator's own oversampler runs the block; false, with nothing done, elsewhere.
-    bool processSaturatorAndAfter (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
-
-    // Blocks of exact silence (+0 in every sample) that arrive while everything the signal path
-    // remembers is exactly zero come out as the zeros the path would give, without running it.
-    // On by default; off runs every block (the same samples, at full cost).
-    void setSilenceSkip (bool shouldSkip) noexcept { silenceSkip = shouldSkip; }
-
-    // True when everything the signal path remembers is exactly zero and no gain or mix is gliding:
-    // the next block of exact silence is skipped.
-    bool isPathSilent() const noexcept;
-
+    // Sets the engine to the parameters as they are now. Audio thread, or inside prepareToPlay.
+    void updateParameters() noexcept;
     bool parametersMovedSinceUpdate() const noexcept;
+
     void process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
-    enum ChainIndex
-    {
-        preGainIndex,
-        saturatorIndex,
-        postGainIndex,
-        hiCutIndex,
-        lowCutIndex
-    };
-
-    using ProcessorChain = juce::dsp::ProcessorChain<juce::dsp::Gain<float>,
-                                                     OversampledSaturator,
-                                                     juce::dsp::Gain<float>,
-                                                     delvox::StateVariableFilter,
-                                                     delvox::StateVariableFilter>;
-
-    static constexpr int maximumWetLatencyInSamples = 32;
-    // Input frames that reach every cell of the mixer's dry delay line (it holds one more than
-    // its maximum delay), with room to spare.
-    static constexpr int dryDelayFrames = 2 * (maximumWetLatencyInSamples + 1);
-    static constexpr double gainRampSeconds = 0.1;
-    static constexpr float filterResonance = 1.5f;
-
-    std::atomic<float> postGainDb { 0.0f };
-    std::atomic<float> preGainDrive { 0.0f };
-    std::atomic<bool> linkActive { false };
-
-    ProcessorChain processorChain;
-    juce::dsp::DryWetMixer<float> dryWetMixer { maximumWetLatencyInSamples };
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> postGainValues; // the output gain for each frame of a block
-
-    LatencyBypass bypass;
-    int preparedBlockSize = 0;
-
-    // For the silence skip: input frames of exact zeros in a row (the mixer's dry delay line holds
-    // the last of them), and frames until the mixer's gains have surely settled.
-    bool silenceSkip = true;
-    int zeroInputFrames = 0;
-    int mixSettlingFrames = 0;
-    int mixRampFrames = 0;
-
+    delvox::Engine engine;
     ParameterReferences parameterValues { apvts };
 
-    // What the last updateParameters applied, so that a value a host sets from its own thread is
-    // noticed at the top of the next block even if the tree listener has not fired yet.
+    // What the last updateParameters applied, so that any change, whichever thread made it, is
+    // noticed at the top of the next block.
     ParameterSnapshot appliedParameters;
     std::uint64_t appliedLinkState = 0;
-
-    // Cutoffs are held below this so the filters stay stable at low sample rates.
-    float maximumCutoffHz = 20000.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvanelDemoAudioProcessor)
 };

@@ -3,6 +3,8 @@
 #include "engine/FourLanes.h"
 #include "engine/SeriesFilters.h"
 
+#include <algorithm>
+
 namespace delvox
 {
 namespace
@@ -102,17 +104,15 @@ void processPair (Filter& first, Filter& second, float* a, float* b, size_t ia, 
 }
 } // namespace
 
-void processInSeries (Filter& first, Filter& second, const juce::dsp::AudioBlock<float>& block) noexcept
+void processInSeries (Filter& first, Filter& second, float* const* channels, size_t numChannels, size_t numSamples) noexcept
 {
     // Channels the filters have no states for are left as they are.
-    jassert (block.getNumChannels() <= preparedChannels (first, second));
-    const auto numChannels = std::min (block.getNumChannels(), preparedChannels (first, second));
+    numChannels = std::min (numChannels, preparedChannels (first, second));
 
     for (size_t channel = 0; channel < numChannels; channel += 2)
     {
-        const auto other = juce::jmin (channel + 1, numChannels - 1);
-        processPair (first, second, block.getChannelPointer (channel), block.getChannelPointer (other),
-                     channel, other, block.getNumSamples());
+        const auto other = std::min (channel + 1, numChannels - 1);
+        processPair (first, second, channels[channel], channels[other], channel, other, numSamples);
     }
 }
 

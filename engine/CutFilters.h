@@ -17,7 +17,7 @@ namespace delvox
 // keeps its own type.
 void processInSeries (StateVariableFilter& first,
                       StateVariableFilter& second,
-                      const juce::dsp::AudioBlock<float>& block) noexcept;
+                      float* const* channels, size_t numChannels, size_t numSamples) noexcept;
 
 // The two filters' coefficients and their states for channels a and b (none if either is beyond
 // the filters' prepared channels), for code that runs them as processInSeries does; returnSeries

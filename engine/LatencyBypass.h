@@ -1,9 +1,13 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
+#include "engine/LinearRamp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+namespace delvox
+{
 
 // Bypass that keeps the processor's latency: the bypassed output is the input delayed by exactly
 // the latency. Switching crossfades linearly between the processed and the delayed input. The
@@ -16,41 +20,42 @@ public:
 
     void prepare (double sampleRate, int numChannels, int latencyInSamples)
     {
-        history.setSize (numChannels, latencyInSamples);
-        fade.reset (sampleRate, fadeSeconds);
+        channels = std::max (0, numChannels);
+        latency = std::max (0, latencyInSamples);
+        history.assign ((size_t) (channels * latency), 0.0f);
+        fade.setLength (sampleRate, fadeSeconds);
         reset();
     }
 
     // Clears the delay line; the next block starts in its own mode without a fade.
     void reset() noexcept
     {
-        history.clear();
-        fade.setCurrentAndTargetValue (0.0f);
+        std::fill (history.begin(), history.end(), 0.0f);
+        fade.jumpTo (0.0f);
         freshStart = true;
     }
 
     // `output` holds the processed block, `dry` the input it came from. Bypassed output is the dry
     // input delayed; a change of `bypassed` fades over fadeSeconds.
-    void process (juce::dsp::AudioBlock<float> output, const juce::dsp::AudioBlock<const float> dry, bool bypassed) noexcept
+    void process (float* const* output, const float* const* dry, int numChannels, int numSamples, bool bypassed) noexcept
     {
         const float target = bypassed ? 1.0f : 0.0f;
         if (freshStart)
-            fade.setCurrentAndTargetValue (target);
+            fade.jumpTo (target);
         else
-            fade.setTargetValue (target);
+            fade.setTarget (target);
         freshStart = false;
 
-        const auto numChannels = juce::jmin ((int) output.getNumChannels(), (int) dry.getNumChannels(), history.getNumChannels());
-        const auto numSamples = (int) output.getNumSamples();
+        numChannels = std::min (numChannels, channels);
 
-        if (fade.isSmoothing())
+        if (fade.isGliding())
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                const float dryShare = fade.getNextValue();
+                const float dryShare = fade.next();
                 for (int channel = 0; channel < numChannels; ++channel)
                 {
-                    auto* out = output.getChannelPointer ((size_t) channel);
+                    auto* out = output[channel];
                     out[i] = out[i] * (1.0f - dryShare) + delayed (dry, channel, i) * dryShare;
                 }
             }
@@ -58,39 +63,37 @@ public:
         else if (bypassed)
         {
             for (int channel = 0; channel < numChannels; ++channel)
-            {
-                auto* out = output.getChannelPointer ((size_t) channel);
                 for (int i = 0; i < numSamples; ++i)
-                    out[i] = delayed (dry, channel, i);
-            }
+                    output[channel][i] = delayed (dry, channel, i);
         }
 
         remember (dry, numChannels, numSamples);
     }
 
 private:
-    float delayed (const juce::dsp::AudioBlock<const float>& dry, int channel, int index) const noexcept
+    float delayed (const float* const* dry, int channel, int index) const noexcept
     {
-        const auto latency = history.getNumSamples();
-        return index < latency ? history.getSample (channel, index)
-                               : dry.getSample (channel, index - latency);
+        return index < latency ? history[(size_t) (channel * latency + index)]
+                               : dry[channel][index - latency];
     }
 
-    void remember (const juce::dsp::AudioBlock<const float>& dry, int numChannels, int numSamples) noexcept
+    void remember (const float* const* dry, int numChannels, int numSamples) noexcept
     {
-        const auto latency = history.getNumSamples();
-        const auto kept = juce::jmax (0, latency - numSamples);
+        const auto kept = std::max (0, latency - numSamples);
         const auto taken = latency - kept;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            auto* line = history.getWritePointer (channel);
+            auto* line = history.data() + channel * latency;
             std::memmove (line, line + taken, (size_t) kept * sizeof (float));
-            std::memcpy (line + kept, dry.getChannelPointer ((size_t) channel) + numSamples - taken, (size_t) taken * sizeof (float));
+            std::memcpy (line + kept, dry[channel] + numSamples - taken, (size_t) taken * sizeof (float));
         }
     }
 
-    juce::AudioBuffer<float> history;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fade;
+    std::vector<float> history; // per channel, the last `latency` dry samples
+    LinearRamp fade;
+    int channels = 0, latency = 0;
     bool freshStart = true;
 };
+
+} // namespace delvox

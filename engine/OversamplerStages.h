@@ -13,8 +13,6 @@
 #include "engine/SeriesFilters.h"
 #include "engine/StereoOversampler.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
 #include <utility>
 
@@ -577,7 +575,7 @@ FrameProcessor chooseFrameProcessor (StereoOversampler::Vectors code) noexcept
     if (code == StereoOversampler::Vectors::avx2)
         return processFramesAvx2<Pipeline, shaper>;
 #else
-    juce::ignoreUnused (code);
+    (void) code;
 #endif
     return processFramesBaseline<Pipeline, shaper>;
 }

@@ -1,6 +1,7 @@
 #include "engine/StateVariableFilter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace delvox
@@ -16,24 +17,24 @@ StateVariableFilter::StateVariableFilter()
 
 void StateVariableFilter::setCutoffFrequency (float newFrequencyHz)
 {
-    jassert (juce::isPositiveAndBelow (newFrequencyHz, static_cast<float> (sampleRate * 0.5)));
+    assert (newFrequencyHz >= 0.0f && newFrequencyHz < static_cast<float> (sampleRate * 0.5));
     cutoffFrequency = newFrequencyHz;
     update();
 }
 
 void StateVariableFilter::setResonance (float newResonance)
 {
-    jassert (newResonance > 0.0f);
+    assert (newResonance > 0.0f);
     resonance = newResonance;
     update();
 }
 
-void StateVariableFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void StateVariableFilter::prepare (double newSampleRate, size_t numChannels)
 {
-    jassert (spec.sampleRate > 0 && spec.numChannels > 0);
-    sampleRate = spec.sampleRate;
-    s1.resize (spec.numChannels);
-    s2.resize (spec.numChannels);
+    assert (newSampleRate > 0 && numChannels > 0);
+    sampleRate = newSampleRate;
+    s1.resize (numChannels);
+    s2.resize (numChannels);
     reset();
     update();
 }
@@ -48,7 +49,8 @@ void StateVariableFilter::snapToZero() noexcept
 {
     for (auto* states : { &s1, &s2 })
         for (auto& value : *states)
-            juce::dsp::util::snapToZero (value);
+            if (! (value < -1.0e-8f || value > 1.0e-8f))
+                value = 0;
 }
 
 float StateVariableFilter::processSample (int channel, float inputValue) noexcept
@@ -82,6 +84,17 @@ void StateVariableFilter::processChannel (size_t channel, const float* input, fl
         output[i] = processSample ((int) channel, input[i]);
 }
 
+void StateVariableFilter::process (const float* const* input, float* const* output, size_t numChannels, size_t numSamples) noexcept
+{
+    assert (numChannels <= s1.size());
+    numChannels = std::min (numChannels, s1.size());
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        processChannel (channel, input[channel], output[channel], numSamples);
+
+    snapToZero();
+}
+
 void StateVariableFilter::setState (size_t channel, State state) noexcept
 {
     s1[channel] = state.s1;
@@ -97,7 +110,7 @@ bool StateVariableFilter::isAtRest() const noexcept
 
 void StateVariableFilter::update()
 {
-    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoffFrequency / sampleRate));
+    g = static_cast<float> (std::tan (3.141592653589793238 * cutoffFrequency / sampleRate));
     R2 = static_cast<float> (1.0 / resonance);
     h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
 }

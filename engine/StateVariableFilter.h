@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace delvox
@@ -16,7 +16,13 @@ namespace delvox
 class StateVariableFilter
 {
 public:
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    // In the order of juce::dsp::StateVariableTPTFilterType.
+    enum class Type
+    {
+        lowpass,
+        bandpass,
+        highpass
+    };
 
     struct Coefficients
     {
@@ -40,38 +46,17 @@ public:
     float getResonance() const noexcept { return resonance; }
 
     // Takes the sample rate and sizes the states for the channel count (allocates); resets.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (double newSampleRate, size_t numChannels);
     void reset() noexcept { reset (0.0f); }
     void reset (float newValue) noexcept;
 
-    // States within 1e-8 of zero become exactly zero; process does it after every block.
+    // States within 1e-8 of zero become exactly zero; process does it after every block, as JUCE's
+    // filter does on x86.
     void snapToZero() noexcept;
 
-    template <typename ProcessContext>
-    void process (const ProcessContext& context) noexcept
-    {
-        const auto& inputBlock = context.getInputBlock();
-        auto& outputBlock = context.getOutputBlock();
-        const auto numChannels = outputBlock.getNumChannels();
-        const auto numSamples = outputBlock.getNumSamples();
-
-        jassert (inputBlock.getNumChannels() <= s1.size());
-        jassert (inputBlock.getNumChannels() == numChannels);
-        jassert (inputBlock.getNumSamples() == numSamples);
-
-        if (context.isBypassed)
-        {
-            outputBlock.copyFrom (inputBlock);
-            return;
-        }
-
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            processChannel (channel, inputBlock.getChannelPointer (channel), outputBlock.getChannelPointer (channel), numSamples);
-
-#if JUCE_DSP_ENABLE_SNAP_TO_ZERO
-        snapToZero();
-#endif
-    }
+    // numSamples samples of each of numChannels channels (at most the prepared count), from input to
+    // output (which may be the same).
+    void process (const float* const* input, float* const* output, size_t numChannels, size_t numSamples) noexcept;
 
     float processSample (int channel, float inputValue) noexcept;
 

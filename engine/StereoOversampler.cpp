@@ -2,12 +2,13 @@
 #include "engine/OversamplerStages.h"
 #include "engine/OversamplerStereo.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/HalfBandDesign.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
-// The oversampler's design (JUCE's filter design, its latency and the fractional delay), the
+// The oversampler's design (the half-band filters, their latency and the fractional delay), the
 // choice of code at run time, and the unpipelined processUp and processDown. The pipelines that
 // process and processMono run are in OversamplerStereo.h and OversamplerMono.h, their building
 // blocks in OversamplerStages.h.
@@ -16,71 +17,19 @@ namespace delvox
 {
 namespace
 {
-// The equivalent transfer function of a polyphase structure, to measure its phase delay, as
-// juce::dsp::Oversampling computes it.
-juce::dsp::IIR::Coefficients<float> getTransferFunction (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
-{
-    using Polynomial = juce::dsp::Polynomial<float>;
-    constexpr auto one = 1.0f;
-
-    const auto pathPolynomials = [] (juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>& path, Polynomial& numerator, Polynomial& denominator)
-    {
-        for (auto* section : path)
-        {
-            auto coeffs = section->getRawCoefficients();
-
-            if (section->getFilterOrder() == 1)
-            {
-                numerator = numerator.getProductWith (Polynomial ({ coeffs[0], coeffs[1] }));
-                denominator = denominator.getProductWith (Polynomial ({ one, coeffs[2] }));
-            }
-            else
-            {
-                numerator = numerator.getProductWith (Polynomial ({ coeffs[0], coeffs[1], coeffs[2] }));
-                denominator = denominator.getProductWith (Polynomial ({ one, coeffs[3], coeffs[4] }));
-            }
-        }
-    };
-
-    Polynomial numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
-    pathPolynomials (structure.directPath, numerator1, denominator1);
-    pathPolynomials (structure.delayedPath, numerator2, denominator2);
-
-    auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
-    auto denominator = denominator1.getProductWith (denominator2);
-
-    juce::dsp::IIR::Coefficients<float> result;
-    result.coefficients.clear();
-    const auto inversion = one / denominator[0];
-
-    for (int i = 0; i <= numerator.getOrder(); ++i)
-        result.coefficients.add (numerator[i] * inversion);
-
-    for (int i = 1; i <= denominator.getOrder(); ++i)
-        result.coefficients.add (denominator[i] * inversion);
-
-    return result;
-}
-
-float getPhaseDelay (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
-{
-    const auto phase = getTransferFunction (structure).getPhaseForFrequency (0.0001, 1.0);
-    return static_cast<float> (-phase / (0.0001 * juce::MathConstants<double>::twoPi));
-}
-
 // Copies one stage's coefficients into its vectors; false if the section count is not the expected.
-bool setCoefficients (juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure, int expectedSections, float* vectors)
+bool setCoefficients (const HalfBandDesign& design, int expectedSections, float* vectors)
 {
-    const auto directSections = structure.directPath.size();
-    const auto delayedSections = structure.delayedPath.size() - 1; // the first is the plain delay
+    const auto directSections = (int) design.direct.size();
+    const auto delayedSections = (int) design.delayed.size();
 
     if (directSections != expectedSections - expectedSections / 2 || delayedSections != expectedSections / 2)
         return false;
 
     for (int n = 0; n < directSections; ++n)
     {
-        const auto direct = structure.directPath.getObjectPointer (n)->coefficients[0];
-        const auto delayed = n < delayedSections ? structure.delayedPath.getObjectPointer (n + 1)->coefficients[0] : 0.0f;
+        const auto direct = design.direct[(size_t) n];
+        const auto delayed = n < delayedSections ? design.delayed[(size_t) n] : 0.0f;
         const float lanes[] = { direct, direct, delayed, delayed };
         std::copy (lanes, lanes + 4, vectors + 4 * n);
     }
@@ -143,13 +92,13 @@ const char* StereoOversampler::nameOf (Vectors code) noexcept
 
 void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
-    jassert (prepared);
+    assert (prepared);
     chooseFrameProcessor<StereoPipeline> (shaper, runningVectors()) (memory, left, right, numSamples, output);
 }
 
 void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
-    jassert (prepared);
+    assert (prepared);
     chooseFrameProcessor<MonoPipeline> (shaper, runningVectors()) (memory, samples, samples, numSamples, output);
 }
 
@@ -185,15 +134,12 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
         const auto attenuationUp = -90.0f + 10.0f * (float) n;
         const auto attenuationDown = -75.0f + 10.0f * (float) n;
 
-        auto up = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, attenuationUp);
-        auto down = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthDown, attenuationDown);
+        const auto up = HalfBandDesign::design (transitionWidthUp, attenuationUp);
+        const auto down = HalfBandDesign::design (transitionWidthDown, attenuationDown);
 
         if (! setCoefficients (up, upSections[n], memory.upCoefficients.data() + vectorOffset (upSections, n))
             || ! setCoefficients (down, downSections[n], memory.downCoefficients.data() + vectorOffset (downSections, n)))
-        {
-            jassertfalse; // JUCE's design has changed: the unrolled stages no longer match it
-            return false;
-        }
+            return false; // the unrolled stages do not match the design
 
         // Mono: the up and down coefficients of the stage side by side.
         for (size_t v = 0; v < (size_t) (upSections[n] - upSections[n] / 2); ++v)
@@ -205,8 +151,8 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
             std::copy (lanes, lanes + 4, memory.monoCoefficients.data() + vectorOffset (upSections, n) + 4 * v);
         }
 
-        auto stageLatency = getPhaseDelay (up);
-        stageLatency += getPhaseDelay (down);
+        auto stageLatency = up.phaseDelay();
+        stageLatency += down.phaseDelay();
         order *= 2;
         uncompensatedLatency += stageLatency / static_cast<float> (order);
     }
@@ -220,16 +166,13 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
     else if (fractionalDelay < 0.618f)
         fractionalDelay += 1.0f;
 
-    const auto delay = juce::jlimit (0.0f, 8.0f, fractionalDelay);
+    const auto delay = std::clamp (fractionalDelay, 0.0f, 8.0f);
     const auto delayInt = static_cast<int> (std::floor (delay));
     const auto delayFrac = delay - static_cast<float> (delayInt);
 
     // Only the delay of less than a sample, y[n] = x[n-1] + alpha * (x[n] - y[n-1]), is written out.
     if (! (fractionalDelay > 0.0f && delayInt == 0 && delayFrac != 0.0f))
-    {
-        jassertfalse;
         return false;
-    }
 
     const auto alpha = (1 - delayFrac) / (1 + delayFrac);
     memory.thiranAlpha = { alpha, alpha, alpha, alpha };
@@ -254,7 +197,7 @@ void StereoOversampler::reset() noexcept
 
 float* StereoOversampler::processUp (const float* left, const float* right, size_t numSamples) noexcept
 {
-    jassert (prepared && numSamples <= maximumBlockSize);
+    assert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);
 
     Upsampler up (memory);
@@ -276,7 +219,7 @@ float* StereoOversampler::processUp (const float* left, const float* right, size
 
 void StereoOversampler::processDown (float* left, float* right, size_t numSamples) noexcept
 {
-    jassert (prepared && numSamples <= maximumBlockSize);
+    assert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);
 
     Downsampler down (memory);

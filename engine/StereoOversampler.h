@@ -41,7 +41,7 @@ struct OversamplerMemory
 
 // 16x up- and downsampling of two channels, or of one, that gives, sample for sample, what
 // juce::dsp::Oversampling<float> gives for as many channels, factor 2^4, filterHalfBandPolyphaseIIR,
-// maximum quality and integer latency: the coefficients come from JUCE's own design routine, each
+// maximum quality and integer latency: the coefficients are JUCE's design (HalfBandDesign), each
 // channel and polyphase path does JUCE's operations in JUCE's order, allpass states are snapped to
 // zero after every call as JUCE does, and the same Thiran fractional delay follows. Faster because
 // the two channels and the two polyphase paths of a 2x stage share one four-lane vector and all
@@ -75,7 +75,7 @@ public:
     };
 
     // Designs the filters and sizes the buffer for blocks of up to maximumBlockSize frames; resets.
-    // Returns false, and leaves the object unprepared, if JUCE's design no longer has the section
+    // Returns false, and leaves the object unprepared, if the design no longer has the section
     // counts and the delay this code is unrolled for.
     bool prepare (size_t maximumBlockSize);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/CutFilters.h"
+#include "tests/support/FilterAdapter.h"
 #include "tests/support/Render.h"
 
 using namespace delvox::test;
@@ -64,7 +65,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
 
     // JUCE's filters, called one after the other, and ours, run by processInSeries.
     juce::dsp::StateVariableTPTFilter<float> juces[2];
-    delvox::StateVariableFilter own[2];
+    FilterAdapter own[2];
     const auto forEachPair = [&] (auto&& call)
     {
         call (juces);
@@ -111,7 +112,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
         juces[0].process (context);
         juces[1].process (context);
 
-        delvox::processInSeries (own[0], own[1], juce::dsp::AudioBlock<float> (vectorised.data(), c.numChannels, (size_t) n));
+        delvox::processInSeries (own[0].filter, own[1].filter, vectorised.data(), c.numChannels, (size_t) n);
 
         for (size_t channel = 0; channel < c.numChannels; ++channel)
         {
@@ -124,7 +125,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
 
     if (c.silenceAfterAnEighth && c.flushDenormals)
     {
-        EXPECT_TRUE (delvox::isAtRest (own[0]) && delvox::isAtRest (own[1]));
+        EXPECT_TRUE (delvox::isAtRest (own[0].filter) && delvox::isAtRest (own[1].filter));
     }
 }
 

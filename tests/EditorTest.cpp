@@ -268,7 +268,7 @@ TEST_F (Editor, LinkOffLeavesTheOutputAndStillAsksForAnUpdate)
     juce::MidiBuffer midi;
     block.clear();
     processor.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::postGainDb (processor), linkedPostGainDb (1.0f));
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::engine (processor).settings().outputDb, linkedPostGainDb (1.0f));
 }
 
 TEST_F (Editor, OpeningTheEditorWritesNothingAndShowsWhatIsHeard)

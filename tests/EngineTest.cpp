@@ -45,12 +45,9 @@ TEST (Engine, ReportsSixSamplesOfLatency)
                 prepare (processor, sampleRate, block, channels);
                 EXPECT_EQ (processor.getLatencySamples(), 6);
 
-                const auto* storage = ProcessorTestAccess::dryBuffer (processor).getReadPointer (0);
                 processor.prepareToPlay (sampleRate, block);
                 EXPECT_EQ (processor.getLatencySamples(), 6);
-                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getReadPointer (0), storage);
-                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getNumChannels(), channels);
-                EXPECT_EQ (ProcessorTestAccess::dryBuffer (processor).getNumSamples(), block);
+                EXPECT_EQ (ProcessorTestAccess::engine (processor).latency(), 6);
             }
 }
 
@@ -193,8 +190,8 @@ TEST (Engine, CutoffsApplyInTheNextBlock)
     one.clear();
     processor.processBlock (one, midi);
 
-    EXPECT_EQ (ProcessorTestAccess::hiCut (processor).getCutoffFrequency(), 2000.0f);
-    EXPECT_EQ (ProcessorTestAccess::lowCut (processor).getCutoffFrequency(), 500.0f);
+    EXPECT_EQ (ProcessorTestAccess::engine (processor).settings().hiCutHz, 2000.0f);
+    EXPECT_EQ (ProcessorTestAccess::engine (processor).settings().lowCutHz, 500.0f);
 }
 
 TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
@@ -218,7 +215,7 @@ TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
 
     for (double sampleRate : { 44100.0, 48000.0 })
     {
-        const int rampLength = (int) (sampleRate * ProcessorTestAccess::gainRampSeconds);
+        const int rampLength = (int) (sampleRate * delvox::Engine::gainRampSeconds);
         constexpr int period = 16, window = 6 * period;
         const auto input = sine (sampleRate / period, 1.0e-4f, sampleRate, rampLength + 2400);
 
@@ -228,8 +225,6 @@ TEST (Engine, GainChangesGlideLinearlyOverATenthOfASecond)
             auto ramped = preparedWith (start, 64, 1, sampleRate);
             setParameters (*ramped, row.target);
             const auto output = render (*ramped, input, 64, 1);
-            EXPECT_EQ (ProcessorTestAccess::preGain (*ramped).getRampDurationSeconds(), 0.1);
-            EXPECT_EQ (ProcessorTestAccess::postGain (*ramped).getRampDurationSeconds(), 0.1);
 
             auto settled = preparedWith (row.target, 64, 1, sampleRate);
             const auto reference = render (*settled, input, 64, 1);
@@ -269,10 +264,10 @@ TEST (Engine, MixChangesGlideOverFiftyMilliseconds)
 TEST (Engine, FirstBlockAfterPrepareRunsAtFullValues)
 {
     auto processor = preparedWith ({ 11.0f, -12.0f, 20000.0f, 20.0f, 0.0f, false }, 256);
-    EXPECT_FALSE (ProcessorTestAccess::preGain (*processor).isSmoothing());
-    EXPECT_FALSE (ProcessorTestAccess::postGain (*processor).isSmoothing());
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::preGain (*processor).getGainLinear(), 100.0f);
-    EXPECT_FLOAT_EQ (ProcessorTestAccess::postGain (*processor).getGainDecibels(), -12.0f);
+    const auto& engine = ProcessorTestAccess::engine (*processor);
+    EXPECT_FALSE (engine.isGliding());
+    EXPECT_FLOAT_EQ (engine.settings().inputDb, 40.0f);
+    EXPECT_FLOAT_EQ (engine.settings().outputDb, -12.0f);
 
     // The mixer starts at mix 0 too: the very first block is already the delayed dry signal.
     const auto input = noise (0.5f, 256);
@@ -304,7 +299,7 @@ TEST (Engine, FiltersLiftTheirCutoffByTheResonance)
 
         constexpr float amplitude = 1.0e-3f;
         const auto output = render (processor, sine (row.cutoff, amplitude, rate, 96000), 512, 1);
-        EXPECT_NEAR (toneAmplitude (output, row.cutoff, rate, 48000, 96000) / amplitude, ProcessorTestAccess::filterResonance, 0.005);
+        EXPECT_NEAR (toneAmplitude (output, row.cutoff, rate, 48000, 96000) / amplitude, delvox::Engine::filterResonance, 0.005);
     }
 }
 
@@ -329,14 +324,14 @@ TEST (Engine, ParameterSetByTheHostTakesEffectInTheNextBlockWithoutAMessageLoop)
     setParameter (*processor, ParameterIds::preGain, 11.0f);
     EXPECT_FALSE (processor->needsUpdate.load()); // nothing has flushed the tree
     processor->processBlock (block, midi);
-    EXPECT_EQ (ProcessorTestAccess::drive (*processor), 11.0f);
-    EXPECT_EQ (ProcessorTestAccess::postGainDb (*processor), -20.0f);
+    EXPECT_EQ (ProcessorTestAccess::applied (*processor).drive, 11.0f);
+    EXPECT_EQ (ProcessorTestAccess::engine (*processor).settings().outputDb, -20.0f);
 
     setParameter (*processor, ParameterIds::link, 0.0f);
     setParameter (*processor, ParameterIds::postGain, -4.0f);
     processor->processBlock (block, midi);
-    EXPECT_FALSE (ProcessorTestAccess::linkActive (*processor));
-    EXPECT_EQ (ProcessorTestAccess::postGainDb (*processor), -4.0f);
+    EXPECT_FALSE (ProcessorTestAccess::applied (*processor).link);
+    EXPECT_EQ (ProcessorTestAccess::engine (*processor).settings().outputDb, -4.0f);
 }
 
 TEST (Engine, PostGainHoldsOnlyForTheUsersWordOnIt)
@@ -349,7 +344,7 @@ TEST (Engine, PostGainHoldsOnlyForTheUsersWordOnIt)
     {
         change();
         processor->processBlock (block, midi);
-        return ProcessorTestAccess::postGainDb (*processor);
+        return ProcessorTestAccess::engine (*processor).settings().outputDb;
     };
     const auto law = [] (float drive)
     { return linkedPostGainDb (drive); };

@@ -18,7 +18,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int latency = 6;
-const int fadeLength = (int) std::ceil (LatencyBypass::fadeSeconds * rate);
+const int fadeLength = (int) std::ceil (delvox::LatencyBypass::fadeSeconds * rate);
 
 // A sine on the left, another at a different pitch and level on the right.
 juce::AudioBuffer<float> twoTones (int channels, int numSamples)
@@ -276,9 +276,16 @@ TEST (HostBadSamples, FiniteInputWithinAThousandIsUntouched)
         auto expected = input;
         {
             juce::ScopedNoDenormals noDenormals;
-            ProcessorTestAccess::updateParameters (*plain);
+            // An empty block applies the parameters; then the path alone, without the guard.
+            juce::AudioBuffer<float> empty (channels, 0);
+            juce::MidiBuffer midi;
+            plain->processBlock (empty, midi);
+            auto& engine = ProcessorTestAccess::engine (*plain);
             for (int start = 0; start < length; start += blockSize)
-                ProcessorTestAccess::processWetAndDry (*plain, juce::dsp::AudioBlock<float> (expected).getSubBlock ((size_t) start, (size_t) blockSize));
+            {
+                float* piece[] = { expected.getWritePointer (0) + start, expected.getWritePointer (channels - 1) + start };
+                engine.processPath (piece, blockSize);
+            }
         }
 
         for (int channel = 0; channel < channels; ++channel)
@@ -371,8 +378,8 @@ TEST (HostLinkValues, OneThresholdAndTheValueReadBackIsTheValueUsed)
         EXPECT_EQ (link->getCurrentValueAsText(), on ? "On" : "Off");
 
         prepare (processor, rate, 64, 2);
-        EXPECT_EQ (ProcessorTestAccess::linkActive (processor), on);
-        EXPECT_EQ (ProcessorTestAccess::postGainDb (processor), on ? -20.0f : 0.0f);
+        EXPECT_EQ (ProcessorTestAccess::applied (processor).link, on);
+        EXPECT_EQ (ProcessorTestAccess::engine (processor).settings().outputDb, on ? -20.0f : 0.0f);
 
         // Saved and restored, a host reads what it read before saving.
         const auto before = link->getValue();

@@ -248,7 +248,7 @@ TEST (Link, UsersGesturesGiveTheRulesValues)
         processor.processBlock (block, midi);
 
         EXPECT_NEAR (getParameter (processor, ParameterIds::postGain), row.written, 1e-4f);
-        EXPECT_EQ (ProcessorTestAccess::postGainDb (processor), row.heard);
+        EXPECT_EQ (ProcessorTestAccess::engine (processor).settings().outputDb, row.heard);
         EXPECT_NEAR (view.output().getValue(), row.heard, 0.05);
         processor.editorBeingDeleted (editor.get());
     }

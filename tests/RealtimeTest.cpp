@@ -205,9 +205,9 @@ TEST (Realtime, SkippedSilenceDoesNotAllocate)
         };
 
         processBlock (prepared, 0.5f);
-        for (int b = 0; b < 1000 && ! ProcessorTestAccess::isPathSilent (*processor); ++b)
+        for (int b = 0; b < 1000 && ! ProcessorTestAccess::engine (*processor).isAtRest(); ++b)
             processBlock (prepared, 0.0f);
-        ASSERT_TRUE (ProcessorTestAccess::isPathSilent (*processor));
+        ASSERT_TRUE (ProcessorTestAccess::engine (*processor).isAtRest());
 
         EXPECT_EQ (processBlock (prepared, 0.0f), 0) << "skipped";
         EXPECT_EQ (processBlock (100, 0.0f), 0) << "skipped, shorter";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/FastTanh.h"
 #include "engine/OversampledSaturator.h"
 #include "tests/support/Render.h"
 
@@ -45,47 +46,49 @@ TEST (FastTanh, SmallArgumentsKeepTheirRelativePrecision)
 
 namespace
 {
+using delvox::OversampledSaturator;
+
 Signal saturate (OversampledSaturator& saturator, const Signal& input)
 {
     Signal data (input);
-    float* channels[] = { data.data() };
-    juce::dsp::AudioBlock<float> block (channels, 1, data.size());
-    saturator.process (juce::dsp::ProcessContextReplacing<float> (block));
+    float* channels[] = { data.data(), nullptr }; // one channel prepared
+    saturator.process (channels, data.size());
     return data;
 }
 
 std::unique_ptr<OversampledSaturator> preparedSaturator (int numChannels, int blockSize)
 {
     auto saturator = std::make_unique<OversampledSaturator>();
-    saturator->prepare ({ 48000.0, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    saturator->prepare ((size_t) blockSize, numChannels);
     return saturator;
 }
 } // namespace
 
 TEST (OversampledSaturator, LatencyIsSixForEveryRateBlockAndChannelCount)
 {
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
-        for (int block : { 64, 2048 })
-            for (juce::uint32 channels : { 1u, 2u })
-            {
-                OversampledSaturator saturator;
-                saturator.prepare ({ rate, (juce::uint32) block, channels });
-                EXPECT_EQ (saturator.getLatencyInSamples(), 6.0f) << rate << " " << block << " " << channels;
-            }
+    for (int block : { 1, 64, 2048 })
+        for (int channels : { 1, 2 })
+        {
+            OversampledSaturator saturator;
+            ASSERT_TRUE (saturator.prepare ((size_t) block, channels));
+            EXPECT_EQ (saturator.getLatencyInSamples(), 6.0f) << block << " " << channels;
+        }
 }
 
-TEST (OversampledSaturator, ChoosesTheOversamplerForTheChannelCount)
+TEST (OversampledSaturator, RunsOneOrTwoChannels)
 {
     OversampledSaturator saturator;
-    EXPECT_EQ (saturator.getActiveOversampler(), 0);
-    saturator.prepare ({ 48000.0, 64, 2 });
-    EXPECT_EQ (saturator.getActiveOversampler(), 1);
-    saturator.prepare ({ 48000.0, 64, 2 });
-    EXPECT_EQ (saturator.getActiveOversampler(), 1);
-    saturator.prepare ({ 48000.0, 64, 1 });
-    EXPECT_EQ (saturator.getActiveOversampler(), 0);
-    saturator.prepare ({ 48000.0, 64, 3 });
-    EXPECT_EQ (saturator.getActiveOversampler(), 0);
+    EXPECT_FALSE (saturator.isPrepared());
+    for (int channels : { 2, 2, 1 })
+    {
+        EXPECT_TRUE (saturator.prepare (64, channels));
+        EXPECT_EQ (saturator.getNumChannels(), channels);
+    }
+    for (int channels : { 0, 3 })
+    {
+        EXPECT_FALSE (saturator.prepare (64, channels));
+        EXPECT_FALSE (saturator.isPrepared());
+    }
 }
 
 TEST (OversampledSaturator, ConstantSettlesAtItsTanhAndTheStageIsOdd)

@@ -57,7 +57,7 @@ Rendered renderNotes (bool skip, int numChannels, int blockSize, int length)
     auto processor = makePrepared (sampleRate, blockSize, numChannels);
     setParameter (*processor, ParameterIds::preGain, 7.0f);
     setParameter (*processor, ParameterIds::mix, 50.0f);
-    ProcessorTestAccess::setSilenceSkip (*processor, skip);
+    ProcessorTestAccess::engine (*processor).setSilenceSkip (skip);
 
     Rendered result { makeNotes (numChannels, length) };
     juce::MidiBuffer midi;
@@ -75,7 +75,7 @@ Rendered renderNotes (bool skip, int numChannels, int blockSize, int length)
             for (int i = 0; i < n; ++i)
                 silentIn = silentIn && view.getSample (channel, i) == 0.0f;
 
-        if (silentIn && ProcessorTestAccess::isPathSilent (*processor))
+        if (silentIn && ProcessorTestAccess::engine (*processor).isAtRest())
             ++result.skippedBlocks;
 
         processor->processBlock (view, midi);
@@ -128,32 +128,34 @@ TEST (SilenceSkip, PathIsSilentOnlyWhenNothingIsLeft)
     };
 
     processSilence (20);
-    EXPECT_TRUE (ProcessorTestAccess::isPathSilent (*processor)) << "silence from the start";
+    EXPECT_TRUE (ProcessorTestAccess::engine (*processor).isAtRest()) << "silence from the start";
 
     buffer.clear();
     buffer.setSample (0, 100, 0.5f);
     processor->processBlock (buffer, midi);
-    EXPECT_FALSE (ProcessorTestAccess::isPathSilent (*processor)) << "right after an impulse";
+    EXPECT_FALSE (ProcessorTestAccess::engine (*processor).isAtRest()) << "right after an impulse";
 
     processSilence (1);
-    EXPECT_FALSE (ProcessorTestAccess::isPathSilent (*processor)) << "one block after an impulse";
+    EXPECT_FALSE (ProcessorTestAccess::engine (*processor).isAtRest()) << "one block after an impulse";
 
     processSilence (4000);
-    ASSERT_TRUE (ProcessorTestAccess::isPathSilent (*processor)) << "long after an impulse";
+    ASSERT_TRUE (ProcessorTestAccess::engine (*processor).isAtRest()) << "long after an impulse";
 
+    // With the link off "POST-GAIN" is heard, so the output gain glides to it.
+    setParameter (*processor, ParameterIds::link, 0.0f);
     setParameter (*processor, ParameterIds::postGain, -6.0f);
     processSilence (1);
-    EXPECT_FALSE (ProcessorTestAccess::isPathSilent (*processor)) << "while the output gain glides";
+    EXPECT_FALSE (ProcessorTestAccess::engine (*processor).isAtRest()) << "while the output gain glides";
     processSilence (100);
-    EXPECT_TRUE (ProcessorTestAccess::isPathSilent (*processor)) << "after the glide";
+    EXPECT_TRUE (ProcessorTestAccess::engine (*processor).isAtRest()) << "after the glide";
 
     buffer.clear();
     buffer.setSample (1, 255, -0.0f);
     processor->processBlock (buffer, midi);
-    EXPECT_FALSE (ProcessorTestAccess::isPathSilent (*processor)) << "-0 is not taken for silence";
+    EXPECT_FALSE (ProcessorTestAccess::engine (*processor).isAtRest()) << "-0 is not taken for silence";
 
     processor->reset();
-    EXPECT_FALSE (ProcessorTestAccess::isPathSilent (*processor)) << "no silent input seen since reset";
+    EXPECT_FALSE (ProcessorTestAccess::engine (*processor).isAtRest()) << "no silent input seen since reset";
     processSilence (20);
-    EXPECT_TRUE (ProcessorTestAccess::isPathSilent (*processor));
+    EXPECT_TRUE (ProcessorTestAccess::engine (*processor).isAtRest());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/StateVariableFilter.h"
+#include "tests/support/FilterAdapter.h"
 #include "tests/support/Render.h"
 
 using namespace delvox::test;
@@ -38,7 +39,7 @@ bool sameBits (const Signal& a, const Signal& b)
 struct FilterPair
 {
     JuceFilter juce;
-    delvox::StateVariableFilter own;
+    FilterAdapter own;
 
     template <typename Call>
     void both (Call&& call)
@@ -122,7 +123,7 @@ TEST (StateVariableFilter, IsJucesFilterBitForBitAtEveryRateTypeAndCutoffEdge)
 }
 
 // The calls around processing, in an order a host can make them: before prepare, cutoff and
-// resonance before and after it, resets to a value, a bypassed and a separate-output context,
+// resonance before and after it, resets to a value, a separate-output context,
 // the snap of ringing states, and a second prepare with another rate and channel count.
 TEST (StateVariableFilter, FollowsJucesFilterThroughEveryCall)
 {
@@ -163,21 +164,17 @@ TEST (StateVariableFilter, FollowsJucesFilterThroughEveryCall)
     pair.both ([] (auto& f)
                { f.reset (0.25f); });
     expectSameOutput ("reset to a value", replacing);
-    expectSameOutput ("bypassed", [&] (auto& f)
-                      { return processBlock<juce::dsp::ProcessContextReplacing> (f, loud, other, true); });
-    expectSameOutput ("bypassed, separate output", [&] (auto& f)
-                      { return processBlock<juce::dsp::ProcessContextNonReplacing> (f, loud, other, true); });
 
     pair.both ([] (auto& f)
                { f.setType (Type::lowpass); f.setCutoffFrequency (200.0f); });
     expectSameOutput ("ringing down through the snap", [&] (auto& f)
                       { return processBlock<juce::dsp::ProcessContextReplacing> (f, silence, silence); });
-    EXPECT_TRUE (pair.own.isAtRest());
+    EXPECT_TRUE (pair.own.filter.isAtRest());
 
     pair.both ([] (auto& f)
                { f.reset(); f.prepare ({ 11025.0, 64, 1 }); });
     expectSameOutput ("prepared again, one channel", firstChannel (other));
-    EXPECT_EQ (1u, pair.own.getNumChannels());
+    EXPECT_EQ (1u, pair.own.filter.getNumChannels());
 }
 
 // The coefficients and states it hands out are the ones it runs on: a copy of its state put
@@ -188,7 +185,7 @@ TEST (StateVariableFilter, StatesHandedOutContinueTheSameOutput)
     delvox::StateVariableFilter filter, copy;
     for (auto* f : { &filter, &copy })
     {
-        f->prepare ({ 44100.0, 512, 2 });
+        f->prepare (44100.0, 2);
         f->setResonance (1.5f);
         f->setCutoffFrequency (900.0f);
     }

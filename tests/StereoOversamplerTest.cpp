@@ -11,6 +11,7 @@
 #include "engine/FastTanh.h"
 #include "engine/StereoOversampler.h"
 #include "tests/support/Render.h"
+#include "tests/support/JuceChain.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 using namespace delvox::test;
@@ -355,11 +356,10 @@ TEST (StereoOversampler, ReportsJucesLatency)
     EXPECT_EQ (oversampler.getLatencyInSamples(), 6.0f);
 }
 
-// The whole processor, rendered once with the own oversampler (which runs the output gain and the
-// cut filters in its pass over the frames) and once with JUCE's (which runs them one after the
-// other), through processBlock with the mix at 50 %, in stereo and in mono, in blocks of several
-// lengths, on every code. Halfway the drive, the link and the cut-offs move,
-// so that the output gain glides and the filters change coefficients.
+// The whole processor against JUCE's classes run one after the other (tests/support/JuceChain.h),
+// through processBlock with the mix at 50 %, in stereo and in mono, in blocks of several lengths,
+// on every code. Halfway the drive, the link and the cut-offs move, so that the output gain glides
+// and the filters change coefficients.
 TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
 {
     for (auto vectors : codes)
@@ -369,21 +369,16 @@ TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
                 SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize) + ", "
                               + delvox::StereoOversampler::nameOf (vectors));
 
-                std::unique_ptr<OrvanelDemoAudioProcessor> processors[2];
-                for (int i = 0; i < 2; ++i)
-                {
-                    processors[i] = std::make_unique<OrvanelDemoAudioProcessor>();
-                    auto& saturator = ProcessorTestAccess::saturator (*processors[i]);
-                    saturator.setStereoOversampling (i == 0 ? OversampledSaturator::StereoOversampling::own : OversampledSaturator::StereoOversampling::juce);
-                    saturator.setVectors (vectors);
-                    prepare (*processors[i], 48000.0, blockSize, numChannels);
-                    setParameter (*processors[i], ParameterIds::preGain, 7.0f);
-                    setParameter (*processors[i], ParameterIds::mix, 50.0f);
-                }
+                auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
+                auto& engine = ProcessorTestAccess::engine (*processor);
+                engine.setVectors (vectors);
+                prepare (*processor, 48000.0, blockSize, numChannels);
+                setParameter (*processor, ParameterIds::preGain, 7.0f);
+                setParameter (*processor, ParameterIds::mix, 50.0f);
 
-                ASSERT_TRUE (ProcessorTestAccess::saturator (*processors[0]).runsOwnOversampler());
-                ASSERT_FALSE (ProcessorTestAccess::saturator (*processors[1]).runsOwnOversampler());
-                EXPECT_EQ (processors[0]->getLatencySamples(), processors[1]->getLatencySamples());
+                JuceChain reference (numChannels);
+                reference.prepare (48000.0, blockSize, engine.settings());
+                EXPECT_EQ ((float) processor->getLatencySamples(), reference.latency());
 
                 const int length = 9000;
                 juce::AudioBuffer<float> input (numChannels, length);
@@ -396,21 +391,30 @@ TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
                         input.setSample (1, i, channels[1][(size_t) i] * 0.3f);
                 }
 
-                juce::AudioBuffer<float> outputs[] = { input, input };
+                // Block by block: each block of the reference takes the settings the processor
+                // applied at the top of the same block.
+                juce::AudioBuffer<float> output = input, expected = input;
                 const int half = length / 2 + 7;
-                for (int i = 0; i < 2; ++i)
+                juce::MidiBuffer midi;
+                for (int start = 0; start < length; start += blockSize)
                 {
-                    juce::AudioBuffer<float> first (outputs[i].getArrayOfWritePointers(), numChannels, 0, half);
-                    juce::AudioBuffer<float> second (outputs[i].getArrayOfWritePointers(), numChannels, half, length - half);
-                    delvox::harness::process (*processors[i], first, blockSize);
-                    setParameter (*processors[i], ParameterIds::link, 1.0f);
-                    setParameter (*processors[i], ParameterIds::preGain, 10.0f);
-                    setParameter (*processors[i], ParameterIds::hiCut, 3000.0f);
-                    setParameter (*processors[i], ParameterIds::lowCut, 400.0f);
-                    delvox::harness::process (*processors[i], second, blockSize);
+                    if (start <= half && start + blockSize > half)
+                    {
+                        setParameter (*processor, ParameterIds::link, 1.0f);
+                        setParameter (*processor, ParameterIds::preGain, 10.0f);
+                        setParameter (*processor, ParameterIds::hiCut, 3000.0f);
+                        setParameter (*processor, ParameterIds::lowCut, 400.0f);
+                    }
+
+                    const auto frames = std::min (blockSize, length - start);
+                    juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, start, frames);
+                    processor->processBlock (block, midi);
+
+                    reference.set (engine.settings());
+                    reference.process (juce::dsp::AudioBlock<float> (expected).getSubBlock ((size_t) start, (size_t) frames));
                 }
 
                 for (int ch = 0; ch < numChannels; ++ch)
-                    EXPECT_EQ (std::memcmp (outputs[0].getReadPointer (ch), outputs[1].getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
+                    EXPECT_EQ (std::memcmp (output.getReadPointer (ch), expected.getReadPointer (ch), length * sizeof (float)), 0) << "channel " << ch;
             }
 }
