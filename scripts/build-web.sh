@@ -18,7 +18,7 @@ mkdir -p "$out/obj" "$out/src" "$dist"
 node "$root/web/tools/tables.mjs" "$root" "$out/src"
 
 flags=(-std=c++17 -O2 -msimd128 -ffp-contract=off -fno-fast-math -fno-exceptions -fno-rtti -DNDEBUG
-    -Wall -Wextra -Werror -I"$root" -I"$root/web/wasm/juce-shim" -I"$out/src")
+    -Wall -Wextra -I"$root" -I"$out/src")
 emcc -O2 -c "$root/web/wasm/no_imports.c" -o "$out/obj/no_imports.o"
 
 # Where emscripten's tan rounds otherwise than glibc's on the filters' grid (see web/wasm/glibc_tan.cpp).
@@ -28,11 +28,17 @@ em++ -std=c++17 -O2 "$root/web/tools/tan_grid.cpp" "$out/obj/no_imports.o" --no-
     -sINITIAL_MEMORY=67108864 -o "$out/obj/tan_grid.wasm"
 node "$root/web/tools/tan_table.mjs" "$out/obj/tan_grid.native" "$out/obj/tan_grid.wasm" "$out/src/tan_table.inc"
 
-sources=(web/wasm/delvox_web.cpp web/wasm/glibc_tan.cpp engine/StereoOversampler.cpp engine/StateVariableFilter.cpp engine/CutFilters.cpp)
+# The engine's sources as CMakeLists.txt lists them (DELVOX_ENGINE_SOURCES).
+mapfile -t engine_sources < <(sed -n '/^set(DELVOX_ENGINE_SOURCES/,/)/p' "$root/CMakeLists.txt" | grep -o 'engine/[A-Za-z]*\.cpp')
+[ ${#engine_sources[@]} -gt 0 ] || { echo "build-web.sh: no DELVOX_ENGINE_SOURCES in CMakeLists.txt" >&2; exit 1; }
+sources=(web/wasm/delvox_web.cpp web/wasm/glibc_tan.cpp "${engine_sources[@]}")
 objects=("$out/obj/no_imports.o")
 for source in "${sources[@]}"; do
     object="$out/obj/$(basename "${source%.*}").o"
-    em++ "${flags[@]}" -c "$root/$source" -o "$object"
+    # The web's own files build with warnings as errors; the engine's as the desktop build warns on them.
+    strict=(-Werror)
+    [[ "$source" == engine/* ]] && strict=()
+    em++ "${flags[@]}" "${strict[@]}" -c "$root/$source" -o "$object"
     objects+=("$object")
 done
 

@@ -1,10 +1,10 @@
 // Every C library function the web's engine calls, over the grid of values it calls them on,
 // hashed bit for bit: built natively (prints the hashes) and for WebAssembly as delvox.wasm is
 // built (exports them), so the web test can compare Debian's glibc with what the module computes.
-// The filter design is the web build's (web/wasm/juce-shim), natively and in WebAssembly.
+// The filter design is the engine's (engine/HalfBandDesign.cpp), natively and in WebAssembly.
 #include "core/LinkLaw.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/HalfBandDesign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +78,8 @@ std::uint64_t skew()
 }
 
 // The oversampler's filter design (its tangents, powers, logarithms, roots, sines and cosines of
-// fixed arguments) for the eight stages' arguments, and its phase measurement (a complex
-// exponential, division and argument) of each section.
+// fixed arguments) for the eight stages' arguments, and its phase delay (a complex exponential,
+// division and argument).
 std::uint64_t design()
 {
     Hash hash;
@@ -87,14 +87,11 @@ std::uint64_t design()
     {
         for (const auto [width, attenuation] : { std::pair { 0.10f, -90.0f }, std::pair { 0.12f, -75.0f } })
         {
-            auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
-                width * (n == 0 ? 0.5f : 1.0f), attenuation + 10.0f * (float) n);
-            for (auto* path : { &structure.directPath, &structure.delayedPath })
-                for (auto* section : *path)
-                {
-                    hash.add (section->coefficients[0]);
-                    hash.add (static_cast<float> (-section->getPhaseForFrequency (0.0001, 1.0) / (0.0001 * 6.283185307179586)));
-                }
+            const auto stage = delvox::HalfBandDesign::design (width * (n == 0 ? 0.5f : 1.0f), attenuation + 10.0f * (float) n);
+            for (const auto* path : { &stage.direct, &stage.delayed })
+                for (auto a : *path)
+                    hash.add (a);
+            hash.add (stage.phaseDelay());
         }
     }
     return hash.value;

@@ -7,10 +7,10 @@ out="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export NODE_PATH=/usr/share/nodejs
-includes=(-I"$root" -I"$root/web/wasm/juce-shim" -I"$out/src")
+includes=(-I"$root" -I"$out/src")
 
-g++ -std=c++17 -O2 -ffp-contract=off "${includes[@]}" "$root/tests/web/libm_grid.cpp" -o "$work/grid"
-em++ -std=c++17 -O2 -msimd128 -ffp-contract=off -fno-exceptions "${includes[@]}" "$root/tests/web/libm_grid.cpp" \
+g++ -std=c++17 -O2 -ffp-contract=off "${includes[@]}" "$root/tests/web/libm_grid.cpp" "$root/engine/HalfBandDesign.cpp" -o "$work/grid"
+em++ -std=c++17 -O2 -msimd128 -ffp-contract=off -fno-exceptions "${includes[@]}" "$root/tests/web/libm_grid.cpp" "$root/engine/HalfBandDesign.cpp" \
     "$root/web/wasm/glibc_tan.cpp" "$out/obj/no_imports.o" -Wl,--wrap=tan --no-entry -sSTANDALONE_WASM \
     -sEXPORTED_FUNCTIONS=_grid_hash -sWASM_BIGINT -o "$work/grid.wasm"
 

@@ -1,2 +1,0 @@
-#pragma once
-#include <juce_dsp/juce_dsp.h>
