@@ -1,5 +1,6 @@
 // node same_bytes.mjs DELVOX_RENDER WEB_DIST: the Node API and the AudioWorklet in headless
-// Chromium render the cases of the ARM test with the bytes of delvox-render --raw.
+// Chromium render the cases of the ARM test (and four more, blocks of 1 to 8192) with the bytes of
+// delvox-render --raw.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -26,6 +27,8 @@ const cases = [
     ['stereo48.wav', { 'low-cut': 200 }, 1],
     ['stereo48.wav', { 'PRE-GAIN': 3.3, link: 'off', 'POST-GAIN': -7.5, 'hi-cut': 4000, 'low-cut': 300 }, 37],
     ['mono44.wav', { 'PRE-GAIN': 7, 'hi-cut': 9000, 'low-cut': 2000, mix: 70 }, 128],
+    ['stereo48.wav', { 'PRE-GAIN': 8, mix: 35 }, 4096],
+    ['mono44.wav', { 'PRE-GAIN': 2, link: 'off', 'POST-GAIN': -20 }, 8192],
 ];
 
 const desktop = (input, values, blockSize, name) =>
