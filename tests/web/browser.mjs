@@ -34,11 +34,14 @@ export async function serve (folders)
     return { url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
-export async function launch()
+// fakeMedia: a fake microphone, allowed without asking.
+export async function launch ({ fakeMedia = false } = {})
 {
     const profile = await mkdtemp (join (tmpdir(), 'delvox-chromium-'));
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync'];
+    if (fakeMedia)
+        args.push ('--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream');
     if (process.getuid?.() === 0)
         args.push ('--no-sandbox');
     // A new profile folder each time (playwright passes it as --user-data-dir).

@@ -30,7 +30,7 @@ const options = Object.entries (values).flatMap (([id, v]) => ['-p', `${id}=${v}
 run ('-q', '-f', ...options, '--save-state', join (work, 'desktop.state'), join (work, 'in.wav'), join (work, 'unused.wav'));
 
 const server = await serve ([dist, join (new URL ('.', import.meta.url).pathname, 'page'), work]);
-const browser = await launch();
+const browser = await launch ({ fakeMedia: true });
 try
 {
     // The module in the SDK's host.
@@ -140,6 +140,22 @@ try
     await page.keyboard.press ('ArrowDown');
     rendered = await renderInPage();
     check (same (rendered.channels, renderOnDesktop ({ 'PRE-GAIN': 5.5 })), 'link on: once the drive moves, the law is heard again');
+
+    // Bypassed, the render is the input delayed by the latency.
+    await page.check ('#bypass');
+    rendered = await renderInPage();
+    await page.uncheck ('#bypass');
+    const input = readFloatWav (join (work, 'in.wav')).channels;
+    const delayed = input.map ((channel) => { const out = new Float32Array (channel.length); out.set (channel.subarray (0, channel.length - 6), 6); return out; });
+    check (same (rendered.channels, delayed), 'bypassed, the render is the input delayed by 6 frames');
+
+    // The microphone plays through Delvox with its input muted until the user unmutes it.
+    await page.click ('#mic');
+    await page.waitForFunction (() => window.delvox.microphoneGain() !== null, null, { timeout: 20000 });
+    const muted = await page.evaluate (() => window.delvox.microphoneGain());
+    await page.click ('#unmute');
+    const unmuted = await page.evaluate (() => window.delvox.microphoneGain());
+    check (muted === 0 && unmuted === 1, `the microphone's input starts muted (gain ${muted}) and the button unmutes it (gain ${unmuted})`);
     await page.close();
 }
 finally

@@ -13,7 +13,7 @@ const wasm = await WebAssembly.compile (await (await fetch ('delvox.wasm')).arra
 // The values by ID, and whatever runs them now.
 const values = Object.fromEntries (parameters.map ((p) => [p.id, p.defaultValue]));
 const listeners = new Set();
-let live = null, liveContext = null, source = null, audio = null, bypassed = false;
+let live = null, liveContext = null, source = null, audio = null, bypassed = false, microphoneGate = null;
 
 const model = new LinkModel (wasm, values, (message) => live?.port.postMessage (message));
 const changed = () => parameters.forEach (({ id }) => listeners.forEach ((listener) => listener (id, values[id])));
@@ -153,6 +153,7 @@ $('mic').addEventListener ('click', async () =>
         live = await delvoxNode (liveContext, 2);
         const input = new MediaStreamAudioSourceNode (liveContext, { mediaStream: stream });
         const gate = new GainNode (liveContext, { gain: 0 });
+        microphoneGate = gate;
         input.connect (gate).connect (live).connect (liveContext.destination);
         source = { disconnect: () => { input.disconnect(); stream.getTracks().forEach ((t) => t.stop()); } };
         $('unmute').disabled = false;
@@ -194,5 +195,6 @@ $('loadState').addEventListener ('change', async () =>
     }
 });
 
-window.delvox = { values, set, model, panel };
+// For the page's tests: the parameter values, the model, and the microphone's input gain.
+window.delvox = { values, set, model, panel, microphoneGain: () => microphoneGate?.gain.value ?? null };
 document.body.dataset.ready = 'true';
