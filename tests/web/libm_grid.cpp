@@ -45,20 +45,25 @@ std::uint64_t filterTan()
     return hash.value;
 }
 
-// The gains of the drive (0 to 11 in 0.1 steps, 40 dB at 11) and of the output (-20 to 0 dB in
-// 0.1 steps, and the link law's values), as JUCE's decibel conversion makes them.
+// The gains of the drive (0 to 11 on its 0.1 grid as the parameter holds it, 40 dB at 11) and of
+// the output (-20 to 0 dB on its grid, and the link law's values), as the engine's gain ramp makes
+// them from decibels; and on a grid ten times finer.
 std::uint64_t gains()
 {
     Hash hash;
-    for (int step = 0; step <= 1100; ++step)
+    const auto gain = [] (float decibels)
+    { return std::pow (10.0f, decibels * 0.05f); };
+    for (int k = 0; k <= 110; ++k)
     {
-        const auto drive = 0.1f * (float) (step / 10) + 0.01f * (float) (step % 10);
-        hash.add (std::pow (10.0f, drive / 11.0f * 40.0f * 0.05f));
+        const auto drive = 0.0f + 0.1f * (float) k;
+        hash.add (gain (drive / 11.0f * 40.0f));
         hash.add (linkedPostGainDb (drive));
-        hash.add (std::pow (10.0f, linkedPostGainDb (drive) * 0.05f));
+        hash.add (gain (linkedPostGainDb (drive)));
     }
-    for (int step = -2000; step <= 0; ++step)
-        hash.add (std::pow (10.0f, (float) step * 0.01f * 0.05f));
+    for (int k = 0; k <= 200; ++k)
+        hash.add (gain (-20.0f + 0.1f * (float) k));
+    for (int step = -2000; step <= 4000; ++step)
+        hash.add (gain ((float) step * 0.01f));
     return hash.value;
 }
 
