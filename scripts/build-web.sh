@@ -62,6 +62,9 @@ for picture in background delvo_knob knob link_on link_off; do
     cp "$root/resources/$picture.png" "$dist/"
 done
 cp "$root/resources/icons/64/"*.png "$dist/icon.png" 2> /dev/null || cp "$root/resources/icon1024.png" "$dist/icon.png"
+# The page in one file, for opening from the folder.
+node "$root/web/tools/standalone.mjs" "$dist"
+
 # The npm package: package.json with the product's name, version and site; the tarball beside dist/.
 node --input-type=module -e '
 import { readFileSync, writeFileSync } from "node:fs";

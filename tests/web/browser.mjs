@@ -47,6 +47,6 @@ export async function launch ({ fakeMedia = false } = {})
     // A new profile folder each time (playwright passes it as --user-data-dir).
     const context = await chromium.launchPersistentContext (profile, { executablePath: '/usr/bin/chromium', args, headless: true });
     // Nothing leaves the machine.
-    await context.route ((url) => ! url.href.startsWith ('http://127.0.0.1:'), (route) => route.abort());
+    await context.route ((url) => ! url.href.startsWith ('http://127.0.0.1:') && url.protocol !== 'file:', (route) => route.abort());
     return { context, close: async () => { await context.close(); await rm (profile, { recursive: true, force: true }); } };
 }

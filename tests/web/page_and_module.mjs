@@ -93,7 +93,7 @@ try
     await page.setInputFiles ('#file', join (work, 'in.wav'));
     await page.waitForFunction (() => ! document.getElementById ('render').disabled);
     let renders = 0;
-    const renderInPage = async () =>
+    const renderIn = async (page) =>
     {
         const download = page.waitForEvent ('download');
         await page.evaluate (() => { document.getElementById ('download').hidden = true; });
@@ -105,6 +105,7 @@ try
         await (await download).saveAs (file);
         return { progress, channels: readFloatWav (file).channels };
     };
+    const renderInPage = () => renderIn (page);
     const renderOnDesktop = (settings) =>
     {
         run ('-q', '-f', '--raw', '--bits', '32', '-b', '128', ...Object.entries (settings).flatMap (([id, v]) => ['-p', `${id}=${v}`]),
@@ -156,6 +157,18 @@ try
     await page.click ('#unmute');
     const unmuted = await page.evaluate (() => window.delvox.microphoneGain());
     check (muted === 0 && unmuted === 1, `the microphone's input starts muted (gain ${muted}) and the button unmutes it (gain ${unmuted})`);
+    await page.close();
+
+    // delvox.html opened from the folder, where nothing may be fetched: the same page and samples.
+    page = await browser.context.newPage();
+    await page.goto (`file://${join (dist, 'delvox.html')}`);
+    await page.waitForSelector ('body[data-ready=true]', { timeout: 30000 });
+    await page.waitForFunction (() => [...document.images].every ((image) => image.complete && image.naturalWidth > 0));
+    await page.evaluate ((v) => Object.entries (v).forEach (([id, value]) => window.delvox.set (id, value)), all);
+    await page.setInputFiles ('#file', join (work, 'in.wav'));
+    await page.waitForFunction (() => ! document.getElementById ('render').disabled);
+    rendered = await renderIn (page);
+    check (same (rendered.channels, renderOnDesktop (values)), 'delvox.html opened from the folder (file://) renders the same bytes');
     await page.close();
 }
 finally

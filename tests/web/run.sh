@@ -14,7 +14,8 @@
 #      the module loaded by delvox-render, the GUI element); the page (the panel at 100 % and 200 %,
 #      its keys and link switch, the preset menu, an offline render of a chosen file downloaded with
 #      the bytes of delvox-render --raw, the link's hand-set output, the bypass, the microphone
-#      muted until unmuted, a screenshot into build-web/screenshot.png); the npm
+#      muted until unmuted, delvox.html opened from the folder, a screenshot into
+#      build-web/screenshot.png); the npm
 #      tarball installed offline into an empty folder renders as the build does.
 # Prints the time each part took.
 set -euo pipefail

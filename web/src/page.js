@@ -8,7 +8,10 @@ import { encodeWav } from './wav.js';
 
 const $ = (id) => document.getElementById (id);
 const status = (text) => { $('status').textContent = text; };
-const wasm = await WebAssembly.compile (await (await fetch ('delvox.wasm')).arrayBuffer());
+// delvox.html (the page in one file, for file:// where nothing may be fetched) brings the module's
+// bytes and the worklet's address with it.
+const wasm = await WebAssembly.compile (globalThis.delvoxWasmBytes ?? await (await fetch ('delvox.wasm')).arrayBuffer());
+const workletUrl = globalThis.delvoxWorkletUrl ?? 'worklet.js';
 
 // The values by ID, and whatever runs them now.
 const values = Object.fromEntries (parameters.map ((p) => [p.id, p.defaultValue]));
@@ -49,7 +52,7 @@ document.addEventListener ('keydown', (event) =>
 
 async function delvoxNode (context, channels)
 {
-    await context.audioWorklet.addModule ('worklet.js');
+    await context.audioWorklet.addModule (workletUrl);
     const node = new AudioWorkletNode (context, 'delvox', {
         numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [channels], channelCount: channels,
         channelCountMode: 'explicit', processorOptions: { module: wasm, channels, values: { ...values }, bypassed, handSetOutput: model.word } });

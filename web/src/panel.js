@@ -6,7 +6,8 @@
 import { parameters } from './parameters.js';
 import { proportionOf, valueAt, valueText } from './values.js';
 
-const here = new URL ('.', import.meta.url);
+// The artwork beside the scripts (or beside delvox.html, which says where).
+const here = new URL (globalThis.delvoxAssets ?? new URL ('.', import.meta.url));
 const width = 286, height = 516, cx = width / 2, cy = height / 2;
 const defaultStart = Math.PI * 1.2, defaultEnd = Math.PI * 2.8;
 
