@@ -99,7 +99,9 @@ struct DelvoxWeb
 
     void process (int numFrames, bool bypassed) noexcept
     {
-        engine.set (settings());
+        // As the processor does, only when something moved.
+        if (const auto wanted = settings(); fresh || wanted != engine.settings())
+            engine.set (wanted);
         if (fresh)
         {
             // Values set since create or reset apply at once, as set before the desktop's prepare.
