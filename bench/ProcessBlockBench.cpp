@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "engine/StereoOversampler.h"
+#include "engine/Oversampler.h"
 #include "harness/Host.h"
 #include "tests/support/ProcessorTestAccess.h"
 
@@ -44,7 +44,7 @@ std::unique_ptr<OrvanelDemoAudioProcessor> makeProcessor (int numChannels = chan
 }
 
 // Loud noise through the whole chain.
-template <int numChannels, int rate, delvox::StereoOversampler::Vectors vectors>
+template <int numChannels, int rate, delvox::Oversampler::Vectors vectors>
 void processBlockLoud (benchmark::State& state)
 {
     auto processor = makeProcessor (numChannels, rate);
@@ -133,15 +133,15 @@ void oversamplingStage (benchmark::State& state)
         oversampling.processSamplesDown (block); });
 }
 
-// delvox::StereoOversampler, the one the chain runs, on the same input as oversamplingOnly.
+// delvox::Oversampler, the one the chain runs, on the same input as oversamplingOnly.
 void stereoOversamplerStage (benchmark::State& state)
 {
-    delvox::StereoOversampler oversampler;
+    delvox::Oversampler oversampler;
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
                 { oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
-                                       delvox::StereoOversampler::Shaper::none); });
+                                       delvox::Oversampler::Shaper::none); });
 }
 
 // Collects the least CPU time per block of each benchmark over its repetitions and prints ns per
@@ -171,7 +171,7 @@ public:
         const double mono = ns ("processBlockMono"), silent = ns ("processBlockSilent"), sse2 = ns ("processBlockSse2");
         const double avx2 = ns ("processBlockAvx2"), monoAvx2 = ns ("processBlockMonoAvx2"), monoSse2 = ns ("processBlockMonoSse2");
         const double chain192 = ns ("processBlock192k");
-        using Oversampler = delvox::StereoOversampler;
+        using Oversampler = delvox::Oversampler;
         const auto* widest = Oversampler::nameOf (Oversampler().runningVectors());
         const auto* baseline = Oversampler::nameOf (Oversampler::Vectors::baseline);
         const auto avx2Name = Oversampler::processorSupports (Oversampler::Vectors::avx2) ? std::string ("AVX2") : baseline + std::string (" (no AVX2 here)");
@@ -185,9 +185,9 @@ public:
         std::printf ("  oversampled std::tanh        %8.1f ns per frame (reference)\n", reference);
         std::printf ("  JUCE oversampling            %8.1f ns per frame (floor)\n", floor);
         std::printf ("  Delvox oversampling          %8.1f ns per frame\n", own);
-        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.15)\n",
+        std::printf ("RESULT chain_vs_reference=%.3f chain_vs_floor=%.3f (target: chain_vs_reference <= 0.10)\n",
                      chain / reference, chain / floor);
-        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.6) on the %s code; on the %s code %.3f, on the %s code %.3f\n",
+        std::printf ("RESULT mono_vs_stereo=%.3f (target: <= 0.55) on the %s code; on the %s code %.3f, on the %s code %.3f\n",
                      mono / chain, widest, avx2Name.c_str(), monoAvx2 / avx2, baseline, monoSse2 / sse2);
         std::printf ("RESULT silent_vs_loud=%.3f (target: <= 0.05)\n", silent / chain);
         std::printf ("RESULT widest_vs_sse2=%.3f (%s against %s) avx2_vs_sse2=%.3f\n", chain / sse2, widest, baseline, avx2 / sse2);
@@ -210,7 +210,7 @@ void measureRepeatedly (benchmark::internal::Benchmark* run)
 }
 } // namespace
 
-using Vectors = delvox::StereoOversampler::Vectors;
+using Vectors = delvox::Oversampler::Vectors;
 BENCHMARK (processBlockLoud<2, 48000, Vectors::widest>)->Name ("processBlockLoud")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::avx2>)->Name ("processBlockAvx2")->Apply (measureRepeatedly);
 BENCHMARK (processBlockLoud<2, 48000, Vectors::baseline>)->Name ("processBlockSse2")->Apply (measureRepeatedly);

@@ -85,9 +85,4 @@ target_link_libraries(delvox_system_libraries INTERFACE
 # the libraries they link privately.
 add_link_options("LINKER:--exclude-libs,${excluded_archives}" "LINKER:-z,text")
 
-# Debian's JUCE links zlib (juce_core) and libpng and libjpeg (every JUCE target, through
-# pkgconfig_JUCE_IMG_LINUX_DEPS) as shared libraries: those links take the static copies instead.
-get_target_property(juce_core_links juce_core INTERFACE_LINK_LIBRARIES)
-list(TRANSFORM juce_core_links REPLACE "^z$" delvox_static_zlib)
-set_target_properties(juce_core PROPERTIES INTERFACE_LINK_LIBRARIES "${juce_core_links}")
-set_target_properties(pkgconfig_JUCE_IMG_LINUX_DEPS PROPERTIES INTERFACE_LINK_LIBRARIES "delvox_static_png;delvox_static_jpeg")
+# JUCE's own targets take the static copies too: cmake/DebianJuce.cmake.

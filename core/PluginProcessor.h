@@ -9,7 +9,7 @@
 
 #include "core/LinkRule.h"
 #include "core/ParameterIds.h"
-#include "core/ParameterSnapshot.h"
+#include "core/ParameterReferences.h"
 #include "engine/Engine.h"
 
 class OrvanelDemoAudioProcessor : public juce::AudioProcessor,
@@ -57,7 +57,7 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 
-    // Whether the link law or "POST-GAIN" is heard; the editor tells it of the user's gestures.
+    // Whether the link law or "POST-GAIN" applies; the editor tells it of the user's gestures.
     LinkRule linkRule;
 
     // True while an editor exists; written only by the editor. The sound does not depend on it.

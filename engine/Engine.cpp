@@ -1,6 +1,5 @@
 #include "engine/Engine.h"
 
-#include "engine/CutFilters.h"
 #include "engine/InputGuard.h"
 #include "engine/NoDenormals.h"
 
@@ -44,13 +43,7 @@ bool Engine::prepare (double sampleRate, int maximumBlockSize, int channelCount)
     outputGain.setLength (sampleRate, gainRampSeconds);
 
     cutoffLimitHz = std::min (20000.0f, static_cast<float> (sampleRate * 0.49));
-    for (auto* filter : { &hiCut, &lowCut })
-    {
-        filter->prepare (sampleRate, (size_t) numChannels);
-        filter->setResonance (filterResonance);
-    }
-    hiCut.setType (StateVariableFilter::Type::lowpass);
-    lowCut.setType (StateVariableFilter::Type::highpass);
+    cutFilters.prepare (sampleRate, filterResonance);
 
     latencyFrames = static_cast<int> (saturator.getLatencyInSamples());
     mixer.prepare (sampleRate, numChannels, maximumBlockSize, latencyFrames);
@@ -69,8 +62,7 @@ void Engine::reset() noexcept
     inputGain.jumpToTarget();
     outputGain.jumpToTarget();
     saturator.reset();
-    hiCut.reset();
-    lowCut.reset();
+    cutFilters.reset();
     mixer.reset();
     bypass.reset();
     zeroInputFrames = 0;
@@ -87,8 +79,7 @@ void Engine::set (const EngineSettings& newSettings) noexcept
 
 void Engine::applyFilterSettings() noexcept
 {
-    hiCut.setCutoffFrequency (std::min (current.hiCutHz, cutoffLimitHz));
-    lowCut.setCutoffFrequency (std::min (current.lowCutHz, cutoffLimitHz));
+    cutFilters.setCutoffs (std::min (current.hiCutHz, cutoffLimitHz), std::min (current.lowCutHz, cutoffLimitHz));
 }
 
 bool Engine::isGliding() const noexcept
@@ -99,7 +90,7 @@ bool Engine::isGliding() const noexcept
 bool Engine::isAtRest() const noexcept
 {
     return zeroInputFrames > mixer.getDelayFrames() && ! isGliding()
-        && saturator.isSilent() && hiCut.isAtRest() && lowCut.isAtRest();
+        && saturator.isSilent() && cutFilters.isAtRest();
 }
 
 void Engine::process (float* const* channels, int numFrames, bool bypassed) noexcept
@@ -153,11 +144,9 @@ void Engine::processPath (float* const* channels, int numFrames) noexcept
     inputGain.apply (channels, numChannels, numFrames, scratch.data());
 
     // The saturator runs the output gain and both filters on each frame in its own pass.
-    auto filters = *takeSeries (hiCut, lowCut, 0, (size_t) numChannels - 1);
     outputGain.fill (gainFactors.data(), numFrames);
-    OutputStage output { gainFactors.data(), &filters };
+    OutputStage output { gainFactors.data(), &cutFilters.lanes() };
     saturator.process (channels, (size_t) numFrames, &output);
-    returnSeries (filters, hiCut, lowCut, 0, (size_t) numChannels - 1);
 
     mixer.mixWet (channels, numChannels, numFrames);
 }

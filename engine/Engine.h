@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/CutFilters.h"
 #include "engine/DryWetMixer.h"
 #include "engine/LatencyBypass.h"
 #include "engine/LinearRamp.h"
 #include "engine/OversampledSaturator.h"
-#include "engine/StateVariableFilter.h"
 
 #include <vector>
 
@@ -78,21 +78,21 @@ public:
     void setSilenceSkip (bool shouldSkip) noexcept { silenceSkip = shouldSkip; }
 
     // The vector code the saturator runs (all give the same bits).
-    void setVectors (StereoOversampler::Vectors choice) noexcept { saturator.setVectors (choice); }
+    void setVectors (Oversampler::Vectors choice) noexcept { saturator.setVectors (choice); }
 
 private:
     void applyFilterSettings() noexcept;
 
     GainRamp inputGain, outputGain;
     OversampledSaturator saturator;
-    StateVariableFilter hiCut, lowCut;
+    CutFilterPair cutFilters;
     DryWetMixer mixer;
     LatencyBypass bypass;
 
     EngineSettings current;
-    std::vector<float> dry;           // the guarded input of a block, for the bypass
-    std::vector<float> gainFactors;   // the output gain's factor for each frame
-    std::vector<float> scratch;       // the input gain's factors while it glides
+    std::vector<float> dry;         // the guarded input of a block, for the bypass
+    std::vector<float> gainFactors; // the output gain's factor for each frame
+    std::vector<float> scratch;     // the input gain's factors while it glides
     int preparedBlockSize = 0, numChannels = 0, latencyFrames = 0;
     float cutoffLimitHz = 20000.0f;
 

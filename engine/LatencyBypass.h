@@ -12,7 +12,7 @@ namespace delvox
 // Bypass that keeps the processor's latency: the bypassed output is the input delayed by exactly
 // the latency. Switching crossfades linearly between the processed and the delayed input. The
 // delay line only has to remember the last `latency` input samples, so while processing it costs
-// a copy of those per block; the delayed signal itself is formed only while it is heard.
+// a copy of those per block; the delayed signal itself is formed only while it is in the output.
 class LatencyBypass
 {
 public:

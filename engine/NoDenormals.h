@@ -22,9 +22,12 @@ public:
         saved = _mm_getcsr();
         _mm_setcsr ((unsigned) saved | 0x8040u);
 #elif defined(__aarch64__)
-        asm volatile ("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(saved));
         const std::uint64_t flushing = saved | (1u << 24);
-        asm volatile ("msr fpcr, %0" : : "ri"(flushing));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "ri"(flushing));
 #endif
     }
 
@@ -33,7 +36,9 @@ public:
 #if DELVOX_NO_DENORMALS_SSE
         _mm_setcsr ((unsigned) saved);
 #elif defined(__aarch64__)
-        asm volatile ("msr fpcr, %0" : : "ri"(saved));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "ri"(saved));
 #endif
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StereoOversampler.h"
+#include "engine/Oversampler.h"
 
 #include <cstddef>
 
@@ -34,7 +34,7 @@ public:
     // In place, the prepared number of channels; with an output stage, each frame comes out after it.
     void process (float* const* data, size_t numFrames, OutputStage* output = nullptr) noexcept
     {
-        constexpr auto tanh = StereoOversampler::Shaper::tanh;
+        constexpr auto tanh = Oversampler::Shaper::tanh;
 
         if (channels == 2)
             oversampler.process (data[0], data[1], numFrames, tanh, output);
@@ -54,11 +54,11 @@ public:
     // out and changes nothing.
     bool isSilent() const noexcept { return isPrepared() && oversampler.isSilent(); }
 
-    void setVectors (StereoOversampler::Vectors newChoice) noexcept { oversampler.setVectors (newChoice); }
-    StereoOversampler::Vectors runningVectors() const noexcept { return oversampler.runningVectors(); }
+    void setVectors (Oversampler::Vectors newChoice) noexcept { oversampler.setVectors (newChoice); }
+    Oversampler::Vectors runningVectors() const noexcept { return oversampler.runningVectors(); }
 
 private:
-    StereoOversampler oversampler;
+    Oversampler oversampler;
     int channels = 0;
 };
 

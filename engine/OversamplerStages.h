@@ -1,9 +1,9 @@
 #pragma once
 
-// The building blocks of StereoOversampler's pipelines: the 2x stages as cascades of allpass
+// The building blocks of Oversampler's pipelines: the 2x stages as cascades of allpass
 // sections in four-lane vectors, the shaper in steps, the up and down halves of a 16x frame and
 // where a call's output frames go; and a pipeline compiled for each code. The pipelines are in
-// OversamplerStereo.h and OversamplerMono.h. All three are parts of StereoOversampler.cpp, the one
+// OversamplerStereo.h and OversamplerMono.h. All three are parts of Oversampler.cpp, the one
 // file that includes them: the compiler sees the two pipelines and their shared primitives in one
 // translation unit and makes the same inlining choices for them, and the file's options (no
 // contraction; see CMakeLists.txt) cover every code.
@@ -11,7 +11,7 @@
 #include "engine/FastTanh.h"
 #include "engine/FourLanes.h"
 #include "engine/SeriesFilters.h"
-#include "engine/StereoOversampler.h"
+#include "engine/Oversampler.h"
 
 #include <array>
 #include <utility>
@@ -236,14 +236,14 @@ enum class ShaperLanes
     sixteen
 };
 
-template <StereoOversampler::Vectors code>
+template <Oversampler::Vectors code>
 constexpr ShaperLanes shaperLanes() noexcept
 {
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
-    if (code == StereoOversampler::Vectors::avx512)
+    if (code == Oversampler::Vectors::avx512)
         return ShaperLanes::sixteen;
 
-    if (code == StereoOversampler::Vectors::avx2)
+    if (code == Oversampler::Vectors::avx2)
         return ShaperLanes::eight;
 #endif
     return ShaperLanes::memory;
@@ -351,7 +351,7 @@ private:
 // spreads between its filter runs, so that the tanh's long chain of dependent operations never
 // holds up the processor's retirement of everything after it: step (Index<k> {}) for k = 0 to
 // shaperSteps in order, the last storing the shaped frame back.
-template <StereoOversampler::Shaper shaper, StereoOversampler::Vectors code, size_t numVectors>
+template <Oversampler::Shaper shaper, Oversampler::Vectors code, size_t numVectors>
 class FrameShaper
 {
 public:
@@ -360,7 +360,7 @@ public:
     template <int k>
     void step (Index<k>) noexcept
     {
-        if constexpr (shaper == StereoOversampler::Shaper::tanh)
+        if constexpr (shaper == Oversampler::Shaper::tanh)
             for (auto& part : parts)
             {
                 if constexpr (k < shaperSteps)
@@ -541,10 +541,10 @@ private:
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, OutputStage*);
 
 // SSE2, NEON, or plain floats where neither is built.
-template <typename Pipeline, StereoOversampler::Shaper shaper>
+template <typename Pipeline, Oversampler::Shaper shaper>
 void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    Pipeline::template run<shaper, StereoOversampler::Vectors::baseline> (memory, left, right, numSamples, output);
+    Pipeline::template run<shaper, Oversampler::Vectors::baseline> (memory, left, right, numSamples, output);
 }
 
 #if DELVOX_OVERSAMPLER_WIDER
@@ -552,27 +552,27 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
 // and for AVX-512 at 128 and 256 bits (EVEX encoding, 32 registers). Neither brings fused
 // multiply-adds into these files, which are built without contraction, so every lane rounds as in
 // the SSE2 code.
-template <typename Pipeline, StereoOversampler::Shaper shaper>
+template <typename Pipeline, Oversampler::Shaper shaper>
 __attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    Pipeline::template run<shaper, StereoOversampler::Vectors::avx2> (memory, left, right, numSamples, output);
+    Pipeline::template run<shaper, Oversampler::Vectors::avx2> (memory, left, right, numSamples, output);
 }
 
-template <typename Pipeline, StereoOversampler::Shaper shaper>
+template <typename Pipeline, Oversampler::Shaper shaper>
 __attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) void processFramesAvx512 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
-    Pipeline::template run<shaper, StereoOversampler::Vectors::avx512> (memory, left, right, numSamples, output);
+    Pipeline::template run<shaper, Oversampler::Vectors::avx512> (memory, left, right, numSamples, output);
 }
 #endif
 
-template <typename Pipeline, StereoOversampler::Shaper shaper>
-FrameProcessor chooseFrameProcessor (StereoOversampler::Vectors code) noexcept
+template <typename Pipeline, Oversampler::Shaper shaper>
+FrameProcessor chooseFrameProcessor (Oversampler::Vectors code) noexcept
 {
 #if DELVOX_OVERSAMPLER_WIDER
-    if (code == StereoOversampler::Vectors::avx512)
+    if (code == Oversampler::Vectors::avx512)
         return processFramesAvx512<Pipeline, shaper>;
 
-    if (code == StereoOversampler::Vectors::avx2)
+    if (code == Oversampler::Vectors::avx2)
         return processFramesAvx2<Pipeline, shaper>;
 #else
     (void) code;
@@ -581,10 +581,10 @@ FrameProcessor chooseFrameProcessor (StereoOversampler::Vectors code) noexcept
 }
 
 template <typename Pipeline>
-FrameProcessor chooseFrameProcessor (StereoOversampler::Shaper shaper, StereoOversampler::Vectors code) noexcept
+FrameProcessor chooseFrameProcessor (Oversampler::Shaper shaper, Oversampler::Vectors code) noexcept
 {
-    return shaper == StereoOversampler::Shaper::tanh ? chooseFrameProcessor<Pipeline, StereoOversampler::Shaper::tanh> (code)
-                                                     : chooseFrameProcessor<Pipeline, StereoOversampler::Shaper::none> (code);
+    return shaper == Oversampler::Shaper::tanh ? chooseFrameProcessor<Pipeline, Oversampler::Shaper::tanh> (code)
+                                               : chooseFrameProcessor<Pipeline, Oversampler::Shaper::none> (code);
 }
 } // namespace
 } // namespace delvox

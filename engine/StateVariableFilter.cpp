@@ -108,11 +108,21 @@ bool StateVariableFilter::isAtRest() const noexcept
     return std::all_of (s1.begin(), s1.end(), isZero) && std::all_of (s2.begin(), s2.end(), isZero);
 }
 
+StateVariableFilter::Coefficients StateVariableFilter::design (double rate, float cutoffHz, float resonanceGain) noexcept
+{
+    Coefficients c;
+    c.g = static_cast<float> (std::tan (3.141592653589793238 * cutoffHz / rate));
+    c.R2 = static_cast<float> (1.0 / resonanceGain);
+    c.h = static_cast<float> (1.0 / (1.0 + c.R2 * c.g + c.g * c.g));
+    return c;
+}
+
 void StateVariableFilter::update()
 {
-    g = static_cast<float> (std::tan (3.141592653589793238 * cutoffFrequency / sampleRate));
-    R2 = static_cast<float> (1.0 / resonance);
-    h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+    const auto c = design (sampleRate, cutoffFrequency, resonance);
+    g = c.g;
+    R2 = c.R2;
+    h = c.h;
 }
 
 } // namespace delvox

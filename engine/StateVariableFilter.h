@@ -36,6 +36,10 @@ public:
 
     StateVariableFilter();
 
+    // The coefficients for a cutoff and resonance at a sample rate, as setCutoffFrequency and
+    // setResonance compute them.
+    static Coefficients design (double sampleRate, float cutoffHz, float resonance) noexcept;
+
     void setType (Type newType) noexcept { filterType = newType; }
     // Recompute the coefficients at once, for the current sample rate; no smoothing.
     void setCutoffFrequency (float newFrequencyHz);

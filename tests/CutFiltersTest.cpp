@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "engine/CutFilters.h"
+#include "tests/support/SeriesFilterRun.h"
 #include "tests/support/FilterAdapter.h"
 #include "tests/support/Render.h"
 
@@ -112,7 +112,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
         juces[0].process (context);
         juces[1].process (context);
 
-        delvox::processInSeries (own[0].filter, own[1].filter, vectorised.data(), c.numChannels, (size_t) n);
+        delvox::test::processInSeries (own[0].filter, own[1].filter, vectorised.data(), c.numChannels, (size_t) n);
 
         for (size_t channel = 0; channel < c.numChannels; ++channel)
         {
@@ -125,7 +125,7 @@ TEST_P (CutFiltersEquivalence, IsJucesTwoFiltersBitForBit)
 
     if (c.silenceAfterAnEighth && c.flushDenormals)
     {
-        EXPECT_TRUE (delvox::isAtRest (own[0].filter) && delvox::isAtRest (own[1].filter));
+        EXPECT_TRUE (own[0].filter.isAtRest() && own[1].filter.isAtRest());
     }
 }
 

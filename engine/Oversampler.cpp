@@ -39,7 +39,7 @@ bool setCoefficients (const HalfBandDesign& design, int expectedSections, float*
 } // namespace
 
 //==============================================================================
-bool StereoOversampler::processorSupports (Vectors code) noexcept
+bool Oversampler::processorSupports (Vectors code) noexcept
 {
 #if DELVOX_OVERSAMPLER_WIDER
     // GCC's checks include the system's support for the wider registers (XGETBV).
@@ -63,7 +63,7 @@ bool StereoOversampler::processorSupports (Vectors code) noexcept
     return false;
 }
 
-StereoOversampler::Vectors StereoOversampler::runningVectors() const noexcept
+Oversampler::Vectors Oversampler::runningVectors() const noexcept
 {
     // From the widest down; a choice allows itself and everything narrower.
     for (auto code : { Vectors::avx512, Vectors::avx2 })
@@ -73,7 +73,7 @@ StereoOversampler::Vectors StereoOversampler::runningVectors() const noexcept
     return Vectors::baseline;
 }
 
-const char* StereoOversampler::nameOf (Vectors code) noexcept
+const char* Oversampler::nameOf (Vectors code) noexcept
 {
     switch (code)
     {
@@ -90,19 +90,19 @@ const char* StereoOversampler::nameOf (Vectors code) noexcept
     return "";
 }
 
-void StereoOversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
+void Oversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     assert (prepared);
     chooseFrameProcessor<StereoPipeline> (shaper, runningVectors()) (memory, left, right, numSamples, output);
 }
 
-void StereoOversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
+void Oversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
 {
     assert (prepared);
     chooseFrameProcessor<MonoPipeline> (shaper, runningVectors()) (memory, samples, samples, numSamples, output);
 }
 
-bool StereoOversampler::isSilent() const noexcept
+bool Oversampler::isSilent() const noexcept
 {
     const auto allZero = [] (const auto& values)
     {
@@ -115,7 +115,7 @@ bool StereoOversampler::isSilent() const noexcept
 }
 
 //==============================================================================
-bool StereoOversampler::prepare (size_t newMaximumBlockSize)
+bool Oversampler::prepare (size_t newMaximumBlockSize)
 {
     static_assert (vectorOffset (upSections, 4) == std::tuple_size_v<decltype (memory.upCoefficients)>);
     static_assert (vectorOffset (downSections, 4) == std::tuple_size_v<decltype (memory.downCoefficients)>);
@@ -185,7 +185,7 @@ bool StereoOversampler::prepare (size_t newMaximumBlockSize)
     return true;
 }
 
-void StereoOversampler::reset() noexcept
+void Oversampler::reset() noexcept
 {
     memory.upStates = {};
     memory.downStates = {};
@@ -195,7 +195,7 @@ void StereoOversampler::reset() noexcept
     std::fill (upsampled.begin(), upsampled.end(), 0.0f);
 }
 
-float* StereoOversampler::processUp (const float* left, const float* right, size_t numSamples) noexcept
+float* Oversampler::processUp (const float* left, const float* right, size_t numSamples) noexcept
 {
     assert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);
@@ -217,7 +217,7 @@ float* StereoOversampler::processUp (const float* left, const float* right, size
     return upsampled.data();
 }
 
-void StereoOversampler::processDown (float* left, float* right, size_t numSamples) noexcept
+void Oversampler::processDown (float* left, float* right, size_t numSamples) noexcept
 {
     assert (prepared && numSamples <= maximumBlockSize);
     numSamples = std::min (numSamples, maximumBlockSize);

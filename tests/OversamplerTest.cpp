@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/FastTanh.h"
-#include "engine/StereoOversampler.h"
+#include "engine/Oversampler.h"
 #include "tests/support/Render.h"
 #include "tests/support/JuceChain.h"
 #include "tests/support/ProcessorTestAccess.h"
@@ -19,10 +19,10 @@ using namespace delvox::test;
 namespace
 {
 constexpr size_t maximumBlockSize = 512;
-constexpr size_t factor = delvox::StereoOversampler::factor;
+constexpr size_t factor = delvox::Oversampler::factor;
 
-using Shaper = delvox::StereoOversampler::Shaper;
-using Vectors = delvox::StereoOversampler::Vectors;
+using Shaper = delvox::Oversampler::Shaper;
+using Vectors = delvox::Oversampler::Vectors;
 
 // Each code on its own; a processor without one runs the next narrower in its place.
 constexpr Vectors codes[] = { Vectors::avx512, Vectors::avx2, Vectors::baseline };
@@ -158,14 +158,14 @@ std::vector<Case> makeCases()
     return cases;
 }
 
-class StereoOversamplerEquivalence : public testing::TestWithParam<Case>
+class OversamplerEquivalence : public testing::TestWithParam<Case>
 {};
 } // namespace
 
 // Every block's output must be bit for bit JUCE's: through process or processMono on each code
 // the processor has, and, for stereo, through processUp and
 // processDown, whose 16x signal must be JUCE's too.
-TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
+TEST_P (OversamplerEquivalence, IsJucesBitForBit)
 {
     const auto& c = GetParam();
     SCOPED_TRACE (describe (c));
@@ -178,7 +178,7 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
     auto reference = makeJuceOversampler (c.numChannels);
     reference.initProcessing (maximumBlockSize);
 
-    delvox::StereoOversampler upAndDown, framewise[3];
+    delvox::Oversampler upAndDown, framewise[3];
     ASSERT_TRUE (upAndDown.prepare (maximumBlockSize));
     for (size_t k = 0; k < 3; ++k)
     {
@@ -254,19 +254,19 @@ TEST_P (StereoOversamplerEquivalence, IsJucesBitForBit)
 
             for (size_t ch = 0; ch < c.numChannels; ++ch)
                 ASSERT_EQ (std::memcmp (output[ch].data(), referenceOutput.getReadPointer ((int) ch), n * sizeof (float)), 0)
-                    << delvox::StereoOversampler::nameOf (oversampler.runningVectors()) << " code, channel " << ch;
+                    << delvox::Oversampler::nameOf (oversampler.runningVectors()) << " code, channel " << ch;
         }
 
         start += n;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (AllSignalsAndBlockings, StereoOversamplerEquivalence, testing::ValuesIn (makeCases()));
+INSTANTIATE_TEST_SUITE_P (AllSignalsAndBlockings, OversamplerEquivalence, testing::ValuesIn (makeCases()));
 
 // Each wider code against the baseline code on input far outside what the processor lets through
 // (+-1e5, where tanh is flat) and on values near zero and in the denormal range, with denormals
 // kept, in blocks of every size.
-TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
+TEST (Oversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
 {
     const int length = 20000;
     auto signal = makeSignal ("noise 4", length);
@@ -279,10 +279,10 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
     int compared = 0;
     for (auto code : { Vectors::avx512, Vectors::avx2 })
     {
-        SCOPED_TRACE (delvox::StereoOversampler::nameOf (code));
-        if (! delvox::StereoOversampler::processorSupports (code))
+        SCOPED_TRACE (delvox::Oversampler::nameOf (code));
+        if (! delvox::Oversampler::processorSupports (code))
         {
-            std::cout << "Not compared: no " << delvox::StereoOversampler::nameOf (code)
+            std::cout << "Not compared: no " << delvox::Oversampler::nameOf (code)
                       << " code here (this build has none, or this processor or system does not support it).\n";
             continue;
         }
@@ -291,7 +291,7 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
         for (size_t numChannels : { size_t { 2 }, size_t { 1 } })
         {
             SCOPED_TRACE (numChannels);
-            delvox::StereoOversampler wider, baseline;
+            delvox::Oversampler wider, baseline;
             ASSERT_TRUE (wider.prepare (maximumBlockSize) && baseline.prepare (maximumBlockSize));
             wider.setVectors (code);
             baseline.setVectors (Vectors::baseline);
@@ -325,15 +325,15 @@ TEST (StereoOversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
 
     if (compared == 0)
         GTEST_SKIP() << "Neither AVX2 nor AVX-512 code here (not built, or not supported by this processor or system); only the "
-                     << delvox::StereoOversampler::nameOf (Vectors::baseline) << " code runs.";
+                     << delvox::Oversampler::nameOf (Vectors::baseline) << " code runs.";
 }
 
 // The build's own vector code is what runs, not the plain-float fallback: NEON on aarch64, SSE2
 // or wider on x86-64.
-TEST (StereoOversampler, RunsTheVectorCodeOfItsTarget)
+TEST (Oversampler, RunsTheVectorCodeOfItsTarget)
 {
-    const std::string baseline = delvox::StereoOversampler::nameOf (Vectors::baseline);
-    const std::string running = delvox::StereoOversampler::nameOf (delvox::StereoOversampler().runningVectors());
+    const std::string baseline = delvox::Oversampler::nameOf (Vectors::baseline);
+    const std::string running = delvox::Oversampler::nameOf (delvox::Oversampler().runningVectors());
     std::cout << "Running the " << running << " code (baseline " << baseline << ").\n";
 #if defined(__aarch64__)
     EXPECT_EQ (baseline, "NEON");
@@ -346,9 +346,9 @@ TEST (StereoOversampler, RunsTheVectorCodeOfItsTarget)
 #endif
 }
 
-TEST (StereoOversampler, ReportsJucesLatency)
+TEST (Oversampler, ReportsJucesLatency)
 {
-    delvox::StereoOversampler oversampler;
+    delvox::Oversampler oversampler;
     ASSERT_TRUE (oversampler.prepare (64));
     auto reference = makeJuceOversampler();
     reference.initProcessing (64);
@@ -360,14 +360,14 @@ TEST (StereoOversampler, ReportsJucesLatency)
 // through processBlock with the mix at 50 %, in stereo and in mono, in blocks of several lengths,
 // on every code. Halfway the drive, the link and the cut-offs move, so that the output gain glides
 // and the filters change coefficients.
-TEST (StereoOversampler, ProcessorRendersAsWithJucesOversampler)
+TEST (Oversampler, ProcessorRendersAsWithJucesOversampler)
 {
     for (auto vectors : codes)
         for (int numChannels : { 2, 1 })
             for (int blockSize : { 512, 173, 1 })
             {
                 SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize) + ", "
-                              + delvox::StereoOversampler::nameOf (vectors));
+                              + delvox::Oversampler::nameOf (vectors));
 
                 auto processor = std::make_unique<OrvanelDemoAudioProcessor>();
                 auto& engine = ProcessorTestAccess::engine (*processor);

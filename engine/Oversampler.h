@@ -48,7 +48,7 @@ struct OversamplerMemory
 // four stages run per host-rate frame with their state in registers. Mono runs the up and the
 // down filters of a 2x stage in one vector, the downsampling of each stage a few frames behind its
 // upsampling. Latency: 6 samples.
-class StereoOversampler
+class Oversampler
 {
 public:
     static constexpr size_t factor = 16;
