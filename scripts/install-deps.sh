@@ -164,5 +164,5 @@ fi
 [ -z "$windows" ] || fetch_sources
 # npm's cache keeps the packages, so a later npm ci needs no network.
 if [ -n "$web" ] && [ ! -e "$root/web/node_modules/.package-lock.json" ]; then
-    (cd "$root/web" && npm ci --no-audit --no-fund)
+    (cd "$root/web" && npm ci --prefer-offline --no-audit --no-fund)
 fi
