@@ -8,7 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 out="${DELVOX_WEB_BUILD_DIR:-$root/build-web}"
 
-command -v em++ > /dev/null && command -v chromium > /dev/null && [ -e "$root/web/node_modules/.package-lock.json" ] \
+command -v em++ > /dev/null && command -v chromium > /dev/null && command -v tsc > /dev/null \
+    && [ -e "$root/web/node_modules/.package-lock.json" ] \
     || "$root/scripts/install-deps.sh" --web
 
 # Debian's emscripten finds acorn among Debian's Node modules.

@@ -8,7 +8,7 @@
 #   --arm64     also what the aarch64 cross build and its tests under qemu-user need: Debian's
 #               cross compiler, qemu-user-static and the arm64 development packages (multiarch:
 #               the arm64 architecture is added to dpkg when it is missing)
-#   --web       also what the web build and its tests need: Debian's emscripten and chromium, and
+#   --web       also what the web build and its tests need: Debian's emscripten, chromium and tsc, and
 #               the npm packages pinned in web/package-lock.json (npm ci, into web/node_modules)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -66,8 +66,9 @@ arm64_packages=(
     libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64 libsndfile1-dev:arm64
 )
 # The web build: emscripten 3.1.6 compiles the engine to WebAssembly (about 300 MB with LLVM and
-# binaryen); the web tests run the worklet and the page in headless chromium.
-web_packages=(emscripten chromium)
+# binaryen); the web tests run the worklet and the page in headless chromium, and check the npm
+# package's TypeScript types with node-typescript's tsc.
+web_packages=(emscripten chromium node-typescript)
 # Built for Windows from Debian's sources (they have no mingw package).
 windows_sources=(libpng1.6 libjpeg-turbo)
 

@@ -196,6 +196,34 @@ const [direct] = render (input, 48000, { 'PRE-GAIN': 6 }, { blockSize: 256 });
 check (Buffer.from (direct.buffer).equals (installed) && direct.some ((x) => x !== 0),
        `${tarball.split ('/').pop()} installs offline into an empty folder and renders as the build does`);
 
+// Its TypeScript types: a program that uses the API as documented compiles, and a wrong parameter
+// ID does not.
+writeFileSync (join (folder, 'use.mts'), `
+import { render, parameters, presets, Engine, wasmModule, writeState, readState, heldValue, type Values } from 'delvox';
+const values: Values = { 'PRE-GAIN': 5, link: 'off', 'hi-cut': 9000 };
+const out: Float32Array[] = render ([new Float32Array (16)], 48000, values, { blockSize: 8, raw: true });
+const engine = new Engine (wasmModule(), 48000, 128, 2);
+engine.set ('mix', 50);
+engine.process (128);
+const block: Uint8Array = writeState (presets[0].values);
+const back: number = readState (block, heldValue)['PRE-GAIN'] + parameters.length + out.length;
+// @ts-expect-error: "drive" is no parameter ID
+const wrong: Values = { drive: 3 };
+export { back, wrong };
+`);
+const typescript = ['--noEmit', '--strict', '--module', 'nodenext', '--moduleResolution', 'nodenext', '--target', 'es2022', '--lib', 'es2022,dom', 'use.mts'];
+let typed = true;
+try
+{
+    execFileSync ('tsc', typescript, { cwd: folder, encoding: 'utf8' });
+}
+catch (error)
+{
+    typed = false;
+    console.log (error.stdout);
+}
+check (typed, 'its TypeScript types check a program that uses it (tsc --strict), and refuse a wrong parameter ID');
+
 rmSync (work, { recursive: true, force: true });
 if (failures)
     process.exit (1);

@@ -16,7 +16,8 @@
 #      the bytes of delvox-render --raw, the link's hand-set output, the bypass, the microphone
 #      muted until unmuted, delvox.html opened from the folder, a screenshot into
 #      build-web/screenshot.png); the npm
-#      tarball installed offline into an empty folder renders as the build does.
+#      tarball installed offline into an empty folder renders as the build does, and its TypeScript
+#      types check a program that uses it.
 # Prints the time each part took.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
