@@ -6,9 +6,12 @@
 #   2. tests/web/same_bytes.mjs: the Node API renders the ARM test's cases (and two more) with the
 #      bytes of delvox-render --raw, and the AudioWorklet in an OfflineAudioContext in headless
 #      Chromium does too, in its blocks of 128 frames, reporting a latency of 6;
-#   3. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
+#   3. tests/web/glides.mjs: with parameters moving while it plays (glides, the link, the bypass),
+#      WebAssembly gives the bytes of the module's C interface built for x86-64 on the main
+#      build's engine library;
+#   4. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
 #      it harmless;
-#   4. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
+#   5. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
 #      --list-presets); the Web Audio Module in the SDK's host (descriptor, the six parameters,
 #      compensation delay 6, a desktop state loaded and saved again as the same bytes, a state of
 #      the module loaded by delvox-render, the GUI element); the page (the panel at 100 % and 200 %,
@@ -38,6 +41,14 @@ echo "web: the C library's results ($(seconds "$part"))"
 part=$SECONDS
 "$root/tests/support/as-user.sh" node "$root/tests/web/same_bytes.mjs" "$render" "$web_build/dist"
 echo "web: same bytes ($(seconds "$part"))"
+part=$SECONDS
+# On the main build's engine library, as the desktop programs link it.
+[ -e "$main_build/libdelvox_engine.a" ] || cmake --build "$main_build" -j "$jobs" --target delvox_engine
+(cd "$root" && g++ -std=c++17 -O2 -ffp-contract=off -I. -I"$web_build/src" tests/web/scenario_native.cpp \
+    web/wasm/delvox_web.cpp "$main_build/libdelvox_engine.a" -o "$web_build/obj/scenario_native")
+"$root/tests/support/as-user.sh" node "$root/tests/web/glides.mjs" "$web_build/obj/scenario_native" "$web_build/dist"
+echo "web: parameters moving ($(seconds "$part"))"
+
 part=$SECONDS
 "$root/tests/support/as-user.sh" node "$root/tests/web/api.mjs" "$web_build/dist" > /dev/null
 echo "web: bad input ($(seconds "$part"))"
