@@ -29,8 +29,10 @@ bool isExactSilence (const float* const* channels, int numChannels, int numFrame
 bool Engine::prepare (double sampleRate, int maximumBlockSize, int channelCount)
 {
     preparedBlockSize = 0;
-    if (! (sampleRate > 0.0) || maximumBlockSize <= 0
-        || ! saturator.prepare ((size_t) maximumBlockSize, channelCount))
+    const auto saturatorReady = saturator.prepare ((size_t) std::max (1, maximumBlockSize), channelCount);
+    // Reported even when the engine cannot run, as the host may ask before it sends audio.
+    latencyFrames = static_cast<int> (saturator.getLatencyInSamples());
+    if (! saturatorReady || ! (sampleRate > 0.0) || maximumBlockSize <= 0)
         return false;
 
     numChannels = channelCount;
@@ -45,7 +47,6 @@ bool Engine::prepare (double sampleRate, int maximumBlockSize, int channelCount)
     cutoffLimitHz = std::min (20000.0f, static_cast<float> (sampleRate * 0.49));
     cutFilters.prepare (sampleRate, filterResonance);
 
-    latencyFrames = static_cast<int> (saturator.getLatencyInSamples());
     mixer.prepare (sampleRate, numChannels, maximumBlockSize, latencyFrames);
     bypass.prepare (sampleRate, numChannels, latencyFrames);
 

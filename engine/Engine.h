@@ -64,7 +64,8 @@ public:
     // skip, no bypass, and denormals as the caller has them.
     void processPath (float* const* channels, int numFrames) noexcept;
 
-    // Frames by which the output follows the input: the saturator's latency.
+    // Frames by which the output follows the input: the saturator's latency (also after a prepare
+    // that failed for the channel count, the rate or the block size).
     int latency() const noexcept { return latencyFrames; }
 
     // True while a gain or the mix glides to its target.

@@ -15,13 +15,11 @@ class OversampledSaturator
 public:
     // For blocks of up to maximumBlockSize frames of one or two channels; resets. False, with the
     // saturator unprepared, for any other channel count.
+    // The latency is known after any prepare whose design succeeded.
     bool prepare (size_t maximumBlockSize, int numChannels)
     {
         channels = 0;
-        if (numChannels != 1 && numChannels != 2)
-            return false;
-
-        if (! oversampler.prepare (maximumBlockSize))
+        if (! oversampler.prepare (maximumBlockSize) || (numChannels != 1 && numChannels != 2))
             return false;
 
         channels = numChannels;

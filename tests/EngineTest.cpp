@@ -412,3 +412,30 @@ TEST (Engine, PostGainHoldsOnlyForTheUsersWordOnIt)
         EXPECT_EQ (postGainAfter (step.change), step.postGain);
     }
 }
+
+TEST (Engine, RefusesWhatItCannotRunAndStaysSilentButReportsItsLatency)
+{
+    const struct
+    {
+        double rate;
+        int block, channels;
+    } rows[] = { { 48000.0, 64, 0 }, { 48000.0, 64, 3 }, { 0.0, 64, 2 }, { 48000.0, 0, 2 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.rate) + " Hz, block " + juce::String (row.block) + ", channels " + juce::String (row.channels));
+        delvox::Engine engine;
+        EXPECT_FALSE (engine.prepare (row.rate, row.block, row.channels));
+        EXPECT_FALSE (engine.isPrepared());
+        EXPECT_EQ (engine.latency(), 6);
+    }
+
+    // Prepared for stereo, then refused mono: silence out, never the input.
+    delvox::Engine engine;
+    ASSERT_TRUE (engine.prepare (48000.0, 64, 2));
+    EXPECT_FALSE (engine.prepare (48000.0, 64, 5));
+    auto samples = noise (0.5f, 64);
+    float* channels[] = { samples.data(), samples.data() };
+    engine.process (channels, 64, false);
+    EXPECT_EQ (peak (samples), 0.0f);
+}
