@@ -5,7 +5,8 @@ import { parameters } from './parameters.js';
 const indexOf = new Map (parameters.map ((parameter, index) => [parameter.id, index]));
 
 // A link value as the desktop reads it: on from 0.5 up, or on, true; anything not a number is on.
-export function linkValue (value) {
+export function linkValue (value)
+{
     if (typeof value === 'boolean')
         return value ? 1 : 0;
     if (typeof value === 'string')
@@ -30,7 +31,7 @@ export class Engine
         this.api._initialize();
         this.handle = this.api.delvox_web_create (sampleRate, maxBlock, channels);
         if (this.handle === 0)
-            throw new RangeError (`Delvox cannot run ${channels === 1 ? "one channel" : `${channels} channels`} at ${sampleRate} Hz in blocks of ${maxBlock}`);
+            throw new RangeError (`Delvox cannot run ${channels === 1 ? 'one channel' : `${channels} channels`} at ${sampleRate} Hz in blocks of ${maxBlock}`);
 
         this.maxBlock = maxBlock;
         this.channels = [];
