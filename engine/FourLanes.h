@@ -1,7 +1,7 @@
 #pragma once
 
 // Four float lanes for the engine's vector code: SSE2 on every x86-64 target (and 32-bit x86 built
-// for it), NEON on aarch64, plain floats elsewhere. All do the same IEEE operations lane by lane,
+// for it), NEON on aarch64, WebAssembly's 128-bit SIMD where it is enabled, plain floats elsewhere. All do the same IEEE operations lane by lane,
 // so they give the same results. Files that use these are built without floating-point
 // contraction (see CMakeLists.txt), like JUCE's own loops on the x86-64 baseline: on aarch64 GCC
 // would otherwise fuse a multiply and the add after it.
@@ -18,6 +18,13 @@
  #include <arm_neon.h>
 #else
  #define DELVOX_OVERSAMPLER_NEON 0
+#endif
+
+#if ! defined(DELVOX_OVERSAMPLER_SCALAR) && defined(__wasm_simd128__)
+ #define DELVOX_OVERSAMPLER_WASM 1
+ #include <wasm_simd128.h>
+#else
+ #define DELVOX_OVERSAMPLER_WASM 0
 #endif
 
 #include <algorithm>
@@ -115,6 +122,47 @@ inline Vec snapToZero (Vec v) noexcept
 {
     const auto keep = vorrq_u32 (vcltq_f32 (v, vdupq_n_f32 (-1.0e-8f)), vcgtq_f32 (v, vdupq_n_f32 (1.0e-8f)));
     return vreinterpretq_f32_u32 (vandq_u32 (vreinterpretq_u32_f32 (v), keep));
+}
+#elif DELVOX_OVERSAMPLER_WASM
+constexpr const char* codeName = "WebAssembly SIMD";
+using Vec = v128_t;
+
+inline Vec load (const float* p) noexcept { return wasm_v128_load (p); }
+inline void store (float* p, Vec v) noexcept { wasm_v128_store (p, v); }
+inline Vec add (Vec a, Vec b) noexcept { return wasm_f32x4_add (a, b); }
+inline Vec sub (Vec a, Vec b) noexcept { return wasm_f32x4_sub (a, b); }
+inline Vec mul (Vec a, Vec b) noexcept { return wasm_f32x4_mul (a, b); }
+inline Vec broadcast (float x) noexcept { return wasm_f32x4_splat (x); }
+
+// (a0, a1, b0, b1)
+inline Vec lowHalves (Vec a, Vec b) noexcept { return wasm_i32x4_shuffle (a, b, 0, 1, 4, 5); }
+// (a2, a3, b2, b3)
+inline Vec highHalves (Vec a, Vec b) noexcept { return wasm_i32x4_shuffle (a, b, 2, 3, 6, 7); }
+
+// (left, right, left, right)
+inline Vec frame (float left, float right) noexcept { return wasm_f32x4_make (left, right, left, right); }
+
+inline void storeFrame (float* left, float* right, Vec v) noexcept
+{
+    *left = wasm_f32x4_extract_lane (v, 0);
+    *right = wasm_f32x4_extract_lane (v, 1);
+}
+
+// (a i, a j, b k, b l)
+template <int i, int j, int k, int l>
+inline Vec pickLanes (Vec a, Vec b) noexcept
+{
+    return wasm_i32x4_shuffle (a, b, i, j, 4 + k, 4 + l);
+}
+
+inline Vec bitAnd (Vec a, Vec b) noexcept { return wasm_v128_and (a, b); }
+inline Vec bitOr (Vec a, Vec b) noexcept { return wasm_v128_or (a, b); }
+
+// JUCE_SNAP_TO_ZERO on each lane: anything not outside +-1e-8 (NaN included) becomes +0.
+inline Vec snapToZero (Vec v) noexcept
+{
+    const auto keep = wasm_v128_or (wasm_f32x4_lt (v, wasm_f32x4_splat (-1.0e-8f)), wasm_f32x4_gt (v, wasm_f32x4_splat (1.0e-8f)));
+    return wasm_v128_and (v, keep);
 }
 #else
 constexpr const char* codeName = "plain floats";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that our C++ sources (*.h and *.cpp under app core engine editor platform harness tools
-# tests bench) are formatted as .clang-format says, with clang-format 14 (another version formats
-# differently):
+# tests bench web) are formatted as .clang-format says, with clang-format 14 (another version
+# formats differently):
 # lists the files that are not and fails.
 #   scripts/check-format.sh          # check
 #   scripts/check-format.sh --fix    # format them in place
@@ -19,7 +19,7 @@ clang_format="${CLANG_FORMAT:-clang-format-14}"
 command -v "$clang_format" > /dev/null \
     || { echo "check-format.sh: $clang_format not found (scripts/install-deps.sh installs it)" >&2; exit 2; }
 
-folders=(app core engine editor platform harness tools tests bench)
+folders=(app core engine editor platform harness tools tests bench web)
 
 # Tracked files and new ones not ignored; build trees are ignored by git or, outside a git work
 # tree, left out by name.

@@ -8,16 +8,19 @@
 #   --arm64     also what the aarch64 cross build and its tests under qemu-user need: Debian's
 #               cross compiler, qemu-user-static and the arm64 development packages (multiarch:
 #               the arm64 architecture is added to dpkg when it is missing)
+#   --web       also what the web build and its tests need: Debian's emscripten, chromium and tsc, and
+#               the npm packages pinned in web/package-lock.json (npm ci, into web/node_modules)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-windows="" arm64=""
+windows="" arm64="" web=""
 for argument in "$@"; do
     case "$argument" in
         --windows) windows=1 ;;
         --arm64) arm64=1 ;;
-        -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
-        *) echo "usage: $0 [--windows] [--arm64]" >&2; exit 2 ;;
+        --web) web=1 ;;
+        -h|--help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
+        *) echo "usage: $0 [--windows] [--arm64] [--web]" >&2; exit 2 ;;
     esac
 done
 
@@ -69,11 +72,16 @@ arm64_packages=(
     libflac-dev:arm64 libvorbis-dev:arm64 libogg-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
     libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64 libsndfile1-dev:arm64
 )
+# The web build: emscripten 3.1.6 compiles the engine to WebAssembly (about 300 MB with LLVM and
+# binaryen); the web tests run the worklet and the page in headless chromium, and check the npm
+# package's TypeScript types with node-typescript's tsc.
+web_packages=(emscripten chromium node-typescript)
 # Built for Windows from Debian's sources (they have no mingw package).
 windows_sources=(libpng1.6 libjpeg-turbo)
 
 [ -z "$windows" ] || packages+=("${windows_packages[@]}")
 [ -z "$arm64" ] || packages+=("${arm64_packages[@]}")
+[ -z "$web" ] || packages+=("${web_packages[@]}")
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -162,3 +170,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 [ -z "$windows" ] || fetch_sources
+# npm's cache keeps the packages, so a later npm ci needs no network.
+if [ -n "$web" ] && [ ! -e "$root/web/node_modules/.package-lock.json" ]; then
+    (cd "$root/web" && npm ci --prefer-offline --no-audit --no-fund)
+fi

@@ -5,8 +5,8 @@
 # the state fuzzer (AddressSanitizer + UndefinedBehaviorSanitizer) and the concurrency test
 # (ThreadSanitizer).
 #   FUZZ_SECONDS=600 scripts/test.sh    # fuzz longer
-#   SKIP_SANITIZERS=1 scripts/test.sh   # only the main build (SKIP_DEB, SKIP_ARM64 and
-#                                       # SKIP_WINDOWS leave out the later steps)
+#   SKIP_SANITIZERS=1 scripts/test.sh   # only the main build (SKIP_DEB, SKIP_ARM64,
+#                                       # SKIP_WINDOWS and SKIP_WEB leave out the later steps)
 #   scripts/test.sh --fast              # the fast tier only: builds what it needs and runs
 #                                       # `ctest -L fast` (docs/testing.md)
 set -euo pipefail
@@ -47,3 +47,5 @@ fi
 [ -n "${SKIP_ARM64:-}" ] || "$root/tests/arm64/run.sh"
 
 [ -n "${SKIP_WINDOWS:-}" ] || "$root/tests/windows/run.sh"
+
+[ -n "${SKIP_WEB:-}" ] || "$root/tests/web/run.sh"
