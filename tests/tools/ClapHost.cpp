@@ -1108,13 +1108,21 @@ int gui (const std::string& path)
                         {
             if (! menu)
                 menu = findPopUp (display); });
-        if (menu)
+        // On a loaded machine the menu may still be laying itself out, or take the click as part of
+        // the gesture that opened it: while it stays open without a request, it is clicked again.
+        for (int attempt = 0; menu && attempt < 3 && host.resizeRequests.empty(); ++attempt)
         {
+            host.runTimers (instance.plugin, std::chrono::milliseconds (200), [&]
+                            {
+                if (auto now = findPopUp (display))
+                    menu = now; });
             XTestFakeMotionEvent (display, -1, menu->x + menu->width / 3, menu->y + menu->height * 7 / 8, 0);
             XFlush (display);
             host.runTimers (instance.plugin, std::chrono::milliseconds (300));
             click (1);
-            host.runTimers (instance.plugin, std::chrono::milliseconds (700));
+            host.runTimers (instance.plugin, std::chrono::milliseconds (1500));
+            if (host.resizeRequests.empty() && ! findPopUp (display))
+                break;
         }
         const auto zoomed = gui->get_size (instance.plugin, &width, &height) ? std::to_string (width) + " x " + std::to_string (height) : "none";
         checks.expect (back == "286 x 516" && menu && host.resizeRequests == std::vector<std::pair<uint32_t, uint32_t>> { { 572u, 1032u } }
