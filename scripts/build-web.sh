@@ -46,8 +46,13 @@ done
 exports=(create destroy channel set held_value user_wrote_output forget_output linked_output_db law_on_grid process reset latency
     alloc free)
 exported="$(printf '_delvox_web_%s,' "${exports[@]}")"
-em++ -O2 "${objects[@]}" -Wl,--wrap=tan --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 \
-    -sTOTAL_STACK=262144 -sEXPORTED_FUNCTIONS="${exported%,}" -o "$dist/delvox.wasm"
+link=(-O2 -Wl,--wrap=tan --no-entry -sSTANDALONE_WASM -sINITIAL_MEMORY=33554432 -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=262144)
+em++ "${link[@]}" "${objects[@]}" -sEXPORTED_FUNCTIONS="${exported%,}" -o "$dist/delvox.wasm"
+# What the tests link a variant of the module from (tests/web/counting.sh): the same objects, flags
+# and exports.
+printf '%s\n' "${objects[@]}" > "$out/obj/objects.txt"
+printf '%s\n' "${link[@]}" > "$out/obj/link.txt"
+echo "${exported%,}" > "$out/obj/exports.txt"
 
 # A module that imports anything would need a host to provide it; this one must need none.
 node -e '

@@ -46,7 +46,21 @@ export async function launch ({ fakeMedia = false } = {})
         args.push ('--no-sandbox');
     // A new profile folder each time (playwright passes it as --user-data-dir).
     const context = await chromium.launchPersistentContext (profile, { executablePath: '/usr/bin/chromium', args, headless: true });
-    // Nothing leaves the machine.
-    await context.route ((url) => ! url.href.startsWith ('http://127.0.0.1:') && url.protocol !== 'file:', (route) => route.abort());
-    return { context, close: async () => { await context.close(); await rm (profile, { recursive: true, force: true }); } };
+    // Nothing leaves the machine, and a page that tries is a failure: close() lists what was refused.
+    const refused = [];
+    await context.route ((url) => ! url.href.startsWith ('http://127.0.0.1:') && url.protocol !== 'file:',
+                         (route) => { refused.push (route.request().url()); return route.abort(); });
+    return {
+        context,
+        close: async () =>
+        {
+            await context.close();
+            await rm (profile, { recursive: true, force: true });
+            if (refused.length)
+            {
+                console.log (`FAIL: the pages asked the network for ${refused.join (', ')}`);
+                process.exitCode = 1;
+            }
+        },
+    };
 }

@@ -9,9 +9,13 @@
 #   3. tests/web/glides.mjs: with parameters moving while it plays (glides, the link, the bypass),
 #      WebAssembly gives the bytes of the module's C interface built for x86-64 on the main
 #      build's engine library;
-#   4. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
+#   4. tests/web/realtime.mjs: nothing on the audio thread allocates: no call into the module's
+#      allocator (counted in a variant linked by tests/web/counting.sh) while every parameter moves
+#      and the bypass toggles, in blocks of 128 and 1; the memory never grows; the worklet's process
+#      makes no JavaScript object over a long render;
+#   5. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
 #      it harmless;
-#   5. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
+#   6. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
 #      --list-presets); the Web Audio Module in the SDK's host (descriptor, the six parameters,
 #      compensation delay 6, a desktop state loaded and saved again as the same bytes, a state of
 #      the module loaded by delvox-render, the GUI element); the page (the panel at 100 % and 200 %,
@@ -48,6 +52,12 @@ part=$SECONDS
     web/wasm/delvox_web.cpp "$main_build/libdelvox_engine.a" -o "$web_build/obj/scenario_native")
 "$root/tests/support/as-user.sh" node "$root/tests/web/glides.mjs" "$web_build/obj/scenario_native" "$web_build/dist"
 echo "web: parameters moving ($(seconds "$part"))"
+
+part=$SECONDS
+"$root/tests/web/counting.sh" "$web_build"
+"$root/tests/support/as-user.sh" node --expose-gc --min-semi-space-size=64 --max-semi-space-size=64 \
+    "$root/tests/web/realtime.mjs" "$web_build"
+echo "web: nothing allocates on the audio thread ($(seconds "$part"))"
 
 part=$SECONDS
 "$root/tests/support/as-user.sh" node "$root/tests/web/api.mjs" "$web_build/dist" > /dev/null

@@ -36,7 +36,8 @@ class DelvoxProcessor extends AudioWorkletProcessor
         this.port.postMessage ({ type: 'ready', latency: this.engine.latency });
     }
 
-    // No allocation here: plain loops over the engine's buffers.
+    // No allocation here: plain loops over the engine's buffers, views made once in the constructor
+    // (tests/web/realtime.mjs measures it).
     process (inputs, outputs)
     {
         const input = inputs[0], output = outputs[0];
@@ -58,9 +59,13 @@ class DelvoxProcessor extends AudioWorkletProcessor
         {
             for (let c = 0; c < output.length; ++c)
             {
-                const buffer = buffers[c < buffers.length ? c : buffers.length - 1];
-                // The render quantum is the engine's block; another length takes a view.
-                output[c].set (output[c].length === buffer.length ? buffer : buffer.subarray (0, output[c].length));
+                const buffer = buffers[c < buffers.length ? c : buffers.length - 1], out = output[c];
+                // The render quantum is the engine's block; another length is copied without a view.
+                if (out.length === buffer.length)
+                    out.set (buffer);
+                else
+                    for (let i = 0; i < out.length; ++i)
+                        out[i] = i < buffer.length ? buffer[i] : 0;
             }
         }
         return true;
