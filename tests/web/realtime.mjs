@@ -11,9 +11,11 @@
 //      collection runs, does not fill), measured to catch one small array per block; the engine's
 //      views stay the same objects on the same buffer; and its source makes no object, array,
 //      closure, view or message per block.
+//   3. The same in headless Chromium's AudioWorklet over a long offline render.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { getHeapSpaceStatistics } from 'node:v8';
+import { serve, launch } from './browser.mjs';
 
 const webBuild = process.argv[2];
 const dist = join (webBuild, 'dist');
@@ -181,6 +183,28 @@ function renderThrough (processor, inputs, outputs, quanta)
     ];
     const found = forbidden.filter (([pattern]) => pattern.test (code)).map (([, what]) => what);
     check (body.length > 200 && found.length === 0, `worklet.js's process (${body.split ('\n').length} lines) makes no ${forbidden.map (([, w]) => w).join (', ')}${found.length ? `: it has ${found.join (', ')}` : ''}`);
+}
+
+// 3. In headless Chromium's AudioWorklet: the same processor over a long offline render, parameters
+// and the bypass moved by message (tests/web/page/realtime.html).
+{
+    const server = await serve ([dist, join (new URL ('.', import.meta.url).pathname, 'page'), join (webBuild, 'obj')]);
+    const browser = await launch();
+    try
+    {
+        const page = await browser.context.newPage();
+        await page.goto (`${server.url}/realtime.html`);
+        await page.waitForFunction (() => window.result || window.failure, null, { timeout: 120000 });
+        const { result, failure } = await page.evaluate (() => ({ result: window.result, failure: window.failure }));
+        check (! failure && result.quanta > 10000 && result.allocations === 0 && result.frees === 0 && result.kept,
+               failure ? `the worklet in Chromium: ${failure}`
+                       : `the worklet in Chromium's OfflineAudioContext, ${result.quanta} quanta, ${result.moves} times every parameter and the bypass moved: ${result.allocations} allocations, ${result.frees} frees, the memory's buffer and the views kept: ${result.kept}`);
+    }
+    finally
+    {
+        await browser.close();
+        server.close();
+    }
 }
 
 if (failures)

@@ -12,7 +12,7 @@
 #   4. tests/web/realtime.mjs: nothing on the audio thread allocates: no call into the module's
 #      allocator (counted in a variant linked by tests/web/counting.sh) while every parameter moves
 #      and the bypass toggles, in blocks of 128 and 1; the memory never grows; the worklet's process
-#      makes no JavaScript object over a long render;
+#      makes no JavaScript object over a long render, in Node and in Chromium's AudioWorklet;
 #   5. tests/web/api.mjs: the Node API and the state reader refuse bad input with its reason or make
 #      it harmless;
 #   6. tests/web/page_and_module.mjs: the tables are the desktop's (delvox-render --list-params and
