@@ -16,6 +16,7 @@
 #include "bench/LeastOfRepetitions.h"
 #include "engine/Oversampler.h"
 #include "harness/Host.h"
+#include "tests/support/OversamplerTestPaths.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 namespace
@@ -137,12 +138,12 @@ void oversamplingStage (benchmark::State& state)
 // delvox::Oversampler, the one the chain runs, on the same input as oversamplingOnly.
 void stereoOversamplerStage (benchmark::State& state)
 {
-    delvox::Oversampler oversampler;
+    delvox::test::TestOversampler oversampler;
     oversampler.prepare (blockSize);
 
     runOnBlock (state, [&] (juce::AudioBuffer<float>& buffer)
                 { oversampler.process (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
-                                       delvox::Oversampler::Shaper::none); });
+                                       delvox::test::TestOversampler::Shaper::none); });
 }
 
 // Prints ns per frame and the ratios (bench/LeastOfRepetitions.h: how they are measured).

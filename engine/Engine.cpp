@@ -29,7 +29,7 @@ bool isExactSilence (const float* const* channels, int numChannels, int numFrame
 bool Engine::prepare (double sampleRate, int maximumBlockSize, int channelCount)
 {
     preparedBlockSize = 0;
-    const auto saturatorReady = saturator.prepare ((size_t) std::max (1, maximumBlockSize), channelCount);
+    const auto saturatorReady = saturator.prepare (channelCount);
     // Reported even when the engine cannot run, as the host may ask before it sends audio.
     latencyFrames = static_cast<int> (saturator.getLatencyInSamples());
     if (! saturatorReady || ! (sampleRate > 0.0) || maximumBlockSize <= 0)

@@ -13,13 +13,13 @@ namespace delvox
 class OversampledSaturator
 {
 public:
-    // For blocks of up to maximumBlockSize frames of one or two channels; resets. False, with the
-    // saturator unprepared, for any other channel count.
+    // For one or two channels, in blocks of any length; resets. False, with the saturator
+    // unprepared, for any other channel count.
     // The latency is known after any prepare whose design succeeded.
-    bool prepare (size_t maximumBlockSize, int numChannels)
+    bool prepare (int numChannels)
     {
         channels = 0;
-        if (! oversampler.prepare (maximumBlockSize) || (numChannels != 1 && numChannels != 2))
+        if (! oversampler.prepare() || (numChannels != 1 && numChannels != 2))
             return false;
 
         channels = numChannels;
@@ -32,12 +32,10 @@ public:
     // In place, the prepared number of channels; with an output stage, each frame comes out after it.
     void process (float* const* data, size_t numFrames, OutputStage* output = nullptr) noexcept
     {
-        constexpr auto tanh = Oversampler::Shaper::tanh;
-
         if (channels == 2)
-            oversampler.process (data[0], data[1], numFrames, tanh, output);
+            oversampler.process (data[0], data[1], numFrames, output);
         else if (channels == 1)
-            oversampler.processMono (data[0], numFrames, tanh, output);
+            oversampler.processMono (data[0], numFrames, output);
     }
 
     void reset() noexcept

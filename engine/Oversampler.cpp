@@ -8,10 +8,9 @@
 #include <cassert>
 #include <cmath>
 
-// The oversampler's design (the half-band filters, their latency and the fractional delay), the
-// choice of code at run time, and the unpipelined processUp and processDown. The pipelines that
-// process and processMono run are in OversamplerStereo.h and OversamplerMono.h, their building
-// blocks in OversamplerStages.h.
+// The oversampler's design (the half-band filters, their latency and the fractional delay) and the
+// choice of code at run time. The pipelines that process and processMono run are in
+// OversamplerStereo.h and OversamplerMono.h, their building blocks in OversamplerStages.h.
 
 namespace delvox
 {
@@ -90,16 +89,16 @@ const char* Oversampler::nameOf (Vectors code) noexcept
     return "";
 }
 
-void Oversampler::process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
+void Oversampler::process (float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     assert (prepared);
-    chooseFrameProcessor<StereoPipeline> (shaper, runningVectors()) (memory, left, right, numSamples, output);
+    chooseFrameProcessor<StereoPipeline, Shaper::tanh> (runningVectors()) (memory, left, right, numSamples, output);
 }
 
-void Oversampler::processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output) noexcept
+void Oversampler::processMono (float* samples, size_t numSamples, OutputStage* output) noexcept
 {
     assert (prepared);
-    chooseFrameProcessor<MonoPipeline> (shaper, runningVectors()) (memory, samples, samples, numSamples, output);
+    chooseFrameProcessor<MonoPipeline, Shaper::tanh> (runningVectors()) (memory, samples, samples, numSamples, output);
 }
 
 bool Oversampler::isSilent() const noexcept
@@ -115,7 +114,7 @@ bool Oversampler::isSilent() const noexcept
 }
 
 //==============================================================================
-bool Oversampler::prepare (size_t newMaximumBlockSize)
+bool Oversampler::prepare()
 {
     static_assert (vectorOffset (upSections, 4) == std::tuple_size_v<decltype (memory.upCoefficients)>);
     static_assert (vectorOffset (downSections, 4) == std::tuple_size_v<decltype (memory.downCoefficients)>);
@@ -178,8 +177,6 @@ bool Oversampler::prepare (size_t newMaximumBlockSize)
     memory.thiranAlpha = { alpha, alpha, alpha, alpha };
     latency = uncompensatedLatency + fractionalDelay;
 
-    maximumBlockSize = newMaximumBlockSize;
-    upsampled.assign (2 * factor * std::max<size_t> (maximumBlockSize, 1), 0.0f);
     prepared = true;
     reset();
     return true;
@@ -192,48 +189,6 @@ void Oversampler::reset() noexcept
     memory.downDelays = {};
     memory.thiranInput = {};
     memory.thiranOutput = {};
-    std::fill (upsampled.begin(), upsampled.end(), 0.0f);
-}
-
-float* Oversampler::processUp (const float* left, const float* right, size_t numSamples) noexcept
-{
-    assert (prepared && numSamples <= maximumBlockSize);
-    numSamples = std::min (numSamples, maximumBlockSize);
-
-    Upsampler up (memory);
-
-    // Stage 3 runs one frame behind the others.
-    runSkewed<8> (
-        numSamples, [&] (size_t i, Vec* x3) noexcept
-        { up.toLastStage (frame (left[i], right[i]), x3); },
-        [&] (const Vec* x3, size_t i) noexcept
-        {
-            Vec pairs[8];
-            up.lastStage (x3, pairs);
-            for (int k = 0; k < 8; ++k)
-                store (upsampled.data() + 2 * factor * i + 4 * k, pairs[k]);
-        });
-
-    return upsampled.data();
-}
-
-void Oversampler::processDown (float* left, float* right, size_t numSamples) noexcept
-{
-    assert (prepared && numSamples <= maximumBlockSize);
-    numSamples = std::min (numSamples, maximumBlockSize);
-
-    Downsampler down (memory);
-
-    // Stage 3 runs one frame ahead of the others.
-    runSkewed<4> (
-        numSamples, [&] (size_t i, Vec* x2) noexcept
-        {
-            Vec pairs[8];
-            for (int k = 0; k < 8; ++k)
-                pairs[k] = load (upsampled.data() + 2 * factor * i + 4 * k);
-            down.lastStage (pairs, x2); },
-        [&] (const Vec* x2, size_t i) noexcept
-        { storeFrame (left + i, right + i, down.toFrame (x2)); });
 }
 
 } // namespace delvox

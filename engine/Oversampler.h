@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace delvox
 {
@@ -53,13 +52,6 @@ class Oversampler
 public:
     static constexpr size_t factor = 16;
 
-    // What runs on the 16x signal between up- and downsampling in process and processMono.
-    enum class Shaper
-    {
-        none,
-        tanh // delvox::fastTanh
-    };
-
     // The code process and processMono run. All give the same bits: the same operations in the
     // same order, none fused. The baseline is the four-lane code every processor of the build's
     // target has: SSE2 on x86-64, NEON on aarch64 (plain floats elsewhere). On x86-64, AVX2 shapes
@@ -74,10 +66,9 @@ public:
         baseline
     };
 
-    // Designs the filters and sizes the buffer for blocks of up to maximumBlockSize frames; resets.
-    // Returns false, and leaves the object unprepared, if the design no longer has the section
-    // counts and the delay this code is unrolled for.
-    bool prepare (size_t maximumBlockSize);
+    // Designs the filters; resets. Returns false, and leaves the object unprepared, if the design
+    // no longer has the section counts and the delay this code is unrolled for.
+    bool prepare();
 
     // Clears every filter and delay state.
     void reset() noexcept;
@@ -88,13 +79,11 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
-    // Up, shaper, down, frame by frame and in place: the same samples as processUp, the shaper on
-    // the whole 16x buffer and processDown, without the 16x signal leaving the registers. Any
-    // number of frames; the 16x buffer is not used. Two channels, or one; an object runs one
-    // layout between resets.
-    // With an output stage, the frames come out after it.
-    void process (float* left, float* right, size_t numSamples, Shaper shaper, OutputStage* output = nullptr) noexcept;
-    void processMono (float* samples, size_t numSamples, Shaper shaper, OutputStage* output = nullptr) noexcept;
+    // Up, the shaper (delvox::fastTanh) on the 16x signal, down, frame by frame and in place,
+    // without the 16x signal leaving the registers. Any number of frames. Two channels, or one; an
+    // object runs one layout between resets. With an output stage, the frames come out after it.
+    void process (float* left, float* right, size_t numSamples, OutputStage* output = nullptr) noexcept;
+    void processMono (float* samples, size_t numSamples, OutputStage* output = nullptr) noexcept;
 
     void setVectors (Vectors newChoice) noexcept { vectors = newChoice; }
 
@@ -103,22 +92,14 @@ public:
     static bool processorSupports (Vectors code) noexcept;
     static const char* nameOf (Vectors code) noexcept;
 
-    // Upsamples numSamples frames (0 to the prepared maximum). Returns the 16x signal interleaved,
-    // left then right, 2 * 16 * numSamples values in a buffer owned by this object; they may be
-    // changed in place before processDown.
-    float* processUp (const float* left, const float* right, size_t numSamples) noexcept;
-
-    // Downsamples the 16x buffer to numSamples frames; the buffer holds what the last processUp
-    // left there.
-    void processDown (float* left, float* right, size_t numSamples) noexcept;
-
     // Whole host-rate samples, as juce::dsp::Oversampling reports them with integer latency.
     float getLatencyInSamples() const noexcept { return latency; }
 
-private:
+protected:
+    // For a derived class that runs other paths over the same filters.
     OversamplerMemory memory;
-    std::vector<float> upsampled;
-    size_t maximumBlockSize = 0;
+
+private:
     float latency = 0.0f;
     Vectors vectors = Vectors::widest;
     bool prepared = false;

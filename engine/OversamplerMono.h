@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of Oversampler.cpp, which alone includes it (see OversamplerStages.h).
+// Part of Oversampler.cpp and of the tests' paths over the same filters (see OversamplerStages.h).
 
 #include "engine/OversamplerStages.h"
 
@@ -34,7 +34,7 @@ using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[
 constexpr size_t lag (size_t stage) { return 6 - stage; }
 constexpr size_t monoPipelineDepth = lag (0);
 
-template <Oversampler::Shaper shaper, Oversampler::Vectors code>
+template <Shaper shaper, Oversampler::Vectors code>
 inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
 {
     // The channel as both of a frame's.
@@ -248,7 +248,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 
 struct MonoPipeline
 {
-    template <Oversampler::Shaper shaper, Oversampler::Vectors code>
+    template <Shaper shaper, Oversampler::Vectors code>
     static void run (OversamplerMemory& memory, float* samples, float*, size_t numSamples, OutputStage* output) noexcept
     {
         processMonoFrames<shaper, code> (memory, samples, numSamples, output);

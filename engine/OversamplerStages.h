@@ -3,10 +3,11 @@
 // The building blocks of Oversampler's pipelines: the 2x stages as cascades of allpass
 // sections in four-lane vectors, the shaper in steps, the up and down halves of a 16x frame and
 // where a call's output frames go; and a pipeline compiled for each code. The pipelines are in
-// OversamplerStereo.h and OversamplerMono.h. All three are parts of Oversampler.cpp, the one
-// file that includes them: the compiler sees the two pipelines and their shared primitives in one
-// translation unit and makes the same inlining choices for them, and the file's options (no
-// contraction; see CMakeLists.txt) cover every code.
+// OversamplerStereo.h and OversamplerMono.h. All three are parts of Oversampler.cpp: the compiler
+// sees the two pipelines and their shared primitives in one translation unit and makes the same
+// inlining choices for them, and the file's options (no contraction; see CMakeLists.txt) cover
+// every code. The tests' own paths over the same filters (tests/support/OversamplerTestPaths.cpp)
+// include them too, built with the same options.
 
 #include "engine/FastTanh.h"
 #include "engine/FourLanes.h"
@@ -30,6 +31,14 @@ namespace delvox
 namespace
 {
 using namespace lanes;
+
+// What runs on the 16x signal between up- and downsampling: Oversampler's pipelines shape it with
+// delvox::fastTanh; the tests also run them without (tests/support/OversamplerTestPaths.cpp).
+enum class Shaper
+{
+    none,
+    tanh
+};
 
 //==============================================================================
 // Four float lanes. Within a 2x stage the lanes are: direct path left, direct path right, delayed
@@ -169,30 +178,6 @@ inline Vec downsampleBy2 (StageType& stage, Vec& delayed, Vec first, Vec second)
     const auto sum = add (highHalves (delayed, a.delayed), lowHalves (a.direct, b.direct));
     delayed = b.delayed;
     return mul (sum, broadcast (0.5f));
-}
-
-// Runs front (i, x) for each frame i and back (x, i) on its result one frame later, so that each
-// loop pass holds two independent dependency chains.
-template <size_t numCarried, typename Front, typename Back>
-inline void runSkewed (size_t numSamples, Front&& front, Back&& back) noexcept
-{
-    if (numSamples == 0)
-        return;
-
-    Vec carried[numCarried];
-    front (size_t { 0 }, carried);
-
-    for (size_t i = 1; i < numSamples; ++i)
-    {
-        Vec next[numCarried];
-        front (i, next);
-        back (carried, i - 1);
-
-        for (size_t k = 0; k < numCarried; ++k)
-            carried[k] = next[k];
-    }
-
-    back (carried, numSamples - 1);
 }
 
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
@@ -351,7 +336,7 @@ private:
 // spreads between its filter runs, so that the tanh's long chain of dependent operations never
 // holds up the processor's retirement of everything after it: step (Index<k> {}) for k = 0 to
 // shaperSteps in order, the last storing the shaped frame back.
-template <Oversampler::Shaper shaper, Oversampler::Vectors code, size_t numVectors>
+template <Shaper shaper, Oversampler::Vectors code, size_t numVectors>
 class FrameShaper
 {
 public:
@@ -360,7 +345,7 @@ public:
     template <int k>
     void step (Index<k>) noexcept
     {
-        if constexpr (shaper == Oversampler::Shaper::tanh)
+        if constexpr (shaper == Shaper::tanh)
             for (auto& part : parts)
             {
                 if constexpr (k < shaperSteps)
@@ -541,7 +526,7 @@ private:
 using FrameProcessor = void (*) (OversamplerMemory&, float*, float*, size_t, OutputStage*);
 
 // SSE2, NEON, or plain floats where neither is built.
-template <typename Pipeline, Oversampler::Shaper shaper>
+template <typename Pipeline, Shaper shaper>
 void processFramesBaseline (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     Pipeline::template run<shaper, Oversampler::Vectors::baseline> (memory, left, right, numSamples, output);
@@ -552,20 +537,20 @@ void processFramesBaseline (OversamplerMemory& memory, float* left, float* right
 // and for AVX-512 at 128 and 256 bits (EVEX encoding, 32 registers). Neither brings fused
 // multiply-adds into these files, which are built without contraction, so every lane rounds as in
 // the SSE2 code.
-template <typename Pipeline, Oversampler::Shaper shaper>
+template <typename Pipeline, Shaper shaper>
 __attribute__ ((target ("avx2"), flatten)) void processFramesAvx2 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     Pipeline::template run<shaper, Oversampler::Vectors::avx2> (memory, left, right, numSamples, output);
 }
 
-template <typename Pipeline, Oversampler::Shaper shaper>
+template <typename Pipeline, Shaper shaper>
 __attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) void processFramesAvx512 (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
 {
     Pipeline::template run<shaper, Oversampler::Vectors::avx512> (memory, left, right, numSamples, output);
 }
 #endif
 
-template <typename Pipeline, Oversampler::Shaper shaper>
+template <typename Pipeline, Shaper shaper>
 FrameProcessor chooseFrameProcessor (Oversampler::Vectors code) noexcept
 {
 #if DELVOX_OVERSAMPLER_WIDER
@@ -580,11 +565,5 @@ FrameProcessor chooseFrameProcessor (Oversampler::Vectors code) noexcept
     return processFramesBaseline<Pipeline, shaper>;
 }
 
-template <typename Pipeline>
-FrameProcessor chooseFrameProcessor (Oversampler::Shaper shaper, Oversampler::Vectors code) noexcept
-{
-    return shaper == Oversampler::Shaper::tanh ? chooseFrameProcessor<Pipeline, Oversampler::Shaper::tanh> (code)
-                                               : chooseFrameProcessor<Pipeline, Oversampler::Shaper::none> (code);
-}
 } // namespace
 } // namespace delvox

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part of Oversampler.cpp, which alone includes it (see OversamplerStages.h).
+// Part of Oversampler.cpp and of the tests' paths over the same filters (see OversamplerStages.h).
 
 #include "engine/OversamplerStages.h"
 
@@ -20,7 +20,7 @@ namespace
 // made in an earlier pass, so the runs of the up and the down stages and the shaper's steps are
 // written alternately, and the processor overlaps their long chains of dependent operations. The
 // first and last depth passes of a call run only the parts that have a frame.
-template <Oversampler::Shaper shaper, Oversampler::Vectors code>
+template <Shaper shaper, Oversampler::Vectors code>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* outputStage) noexcept
 {
     FrameOutput output (outputStage, left, right);
@@ -134,7 +134,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
 
 struct StereoPipeline
 {
-    template <Oversampler::Shaper shaper, Oversampler::Vectors code>
+    template <Shaper shaper, Oversampler::Vectors code>
     static void run (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* output) noexcept
     {
         processFrames<shaper, code> (memory, left, right, numSamples, output);

@@ -12,6 +12,7 @@
 #include "engine/Oversampler.h"
 #include "tests/support/Render.h"
 #include "tests/support/JuceChain.h"
+#include "tests/support/OversamplerTestPaths.h"
 #include "tests/support/ProcessorTestAccess.h"
 
 using namespace delvox::test;
@@ -21,7 +22,7 @@ namespace
 constexpr size_t maximumBlockSize = 512;
 constexpr size_t factor = delvox::Oversampler::factor;
 
-using Shaper = delvox::Oversampler::Shaper;
+using Shaper = TestOversampler::Shaper;
 using Vectors = delvox::Oversampler::Vectors;
 
 // Each code on its own; a processor without one runs the next narrower in its place.
@@ -178,7 +179,7 @@ TEST_P (OversamplerEquivalence, IsJucesBitForBit)
     auto reference = makeJuceOversampler (c.numChannels);
     reference.initProcessing (maximumBlockSize);
 
-    delvox::Oversampler upAndDown, framewise[3];
+    TestOversampler upAndDown, framewise[3];
     ASSERT_TRUE (upAndDown.prepare (maximumBlockSize));
     for (size_t k = 0; k < 3; ++k)
     {
@@ -292,7 +293,7 @@ TEST (Oversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
         {
             SCOPED_TRACE (numChannels);
             delvox::Oversampler wider, baseline;
-            ASSERT_TRUE (wider.prepare (maximumBlockSize) && baseline.prepare (maximumBlockSize));
+            ASSERT_TRUE (wider.prepare() && baseline.prepare());
             wider.setVectors (code);
             baseline.setVectors (Vectors::baseline);
             ASSERT_EQ (wider.runningVectors(), code);
@@ -308,9 +309,9 @@ TEST (Oversampler, WiderCodesGiveTheSameBytesAsTheBaseline)
                     auto& oversampler = k == 0 ? wider : baseline;
                     auto& channels = outputs[k];
                     if (numChannels == 2)
-                        oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n, Shaper::tanh);
+                        oversampler.process (channels[0].data() + start, channels[1].data() + start, (size_t) n);
                     else
-                        oversampler.processMono (channels[0].data() + start, (size_t) n, Shaper::tanh);
+                        oversampler.processMono (channels[0].data() + start, (size_t) n);
                 }
                 start += n;
             }
@@ -349,7 +350,7 @@ TEST (Oversampler, RunsTheVectorCodeOfItsTarget)
 TEST (Oversampler, ReportsJucesLatency)
 {
     delvox::Oversampler oversampler;
-    ASSERT_TRUE (oversampler.prepare (64));
+    ASSERT_TRUE (oversampler.prepare());
     auto reference = makeJuceOversampler();
     reference.initProcessing (64);
     EXPECT_EQ (oversampler.getLatencyInSamples(), reference.getLatencyInSamples());

@@ -56,23 +56,22 @@ Signal saturate (OversampledSaturator& saturator, const Signal& input)
     return data;
 }
 
-std::unique_ptr<OversampledSaturator> preparedSaturator (int numChannels, int blockSize)
+std::unique_ptr<OversampledSaturator> preparedSaturator (int numChannels)
 {
     auto saturator = std::make_unique<OversampledSaturator>();
-    saturator->prepare ((size_t) blockSize, numChannels);
+    saturator->prepare (numChannels);
     return saturator;
 }
 } // namespace
 
-TEST (OversampledSaturator, LatencyIsSixForEveryRateBlockAndChannelCount)
+TEST (OversampledSaturator, LatencyIsSixForEveryChannelCount)
 {
-    for (int block : { 1, 64, 2048 })
-        for (int channels : { 1, 2 })
-        {
-            OversampledSaturator saturator;
-            ASSERT_TRUE (saturator.prepare ((size_t) block, channels));
-            EXPECT_EQ (saturator.getLatencyInSamples(), 6.0f) << block << " " << channels;
-        }
+    for (int channels : { 1, 2 })
+    {
+        OversampledSaturator saturator;
+        ASSERT_TRUE (saturator.prepare (channels));
+        EXPECT_EQ (saturator.getLatencyInSamples(), 6.0f) << channels;
+    }
 }
 
 TEST (OversampledSaturator, RunsOneOrTwoChannels)
@@ -81,12 +80,12 @@ TEST (OversampledSaturator, RunsOneOrTwoChannels)
     EXPECT_FALSE (saturator.isPrepared());
     for (int channels : { 2, 2, 1 })
     {
-        EXPECT_TRUE (saturator.prepare (64, channels));
+        EXPECT_TRUE (saturator.prepare (channels));
         EXPECT_EQ (saturator.getNumChannels(), channels);
     }
     for (int channels : { 0, 3 })
     {
-        EXPECT_FALSE (saturator.prepare (64, channels));
+        EXPECT_FALSE (saturator.prepare (channels));
         EXPECT_FALSE (saturator.isPrepared());
     }
 }
@@ -96,8 +95,8 @@ TEST (OversampledSaturator, ConstantSettlesAtItsTanhAndTheStageIsOdd)
     for (float c : { 0.0f, 0.1f, 0.5f, 1.0f, 3.0f, 100.0f })
     {
         SCOPED_TRACE (c);
-        auto positive = preparedSaturator (1, 4096);
-        auto negative = preparedSaturator (1, 4096);
+        auto positive = preparedSaturator (1);
+        auto negative = preparedSaturator (1);
         const auto up = saturate (*positive, constant (c, 4096));
         const auto down = saturate (*negative, constant (-c, 4096));
 
@@ -110,7 +109,7 @@ TEST (OversampledSaturator, ConstantSettlesAtItsTanhAndTheStageIsOdd)
 
 TEST (OversampledSaturator, ResetClearsTheHistory)
 {
-    auto saturator = preparedSaturator (1, 512);
+    auto saturator = preparedSaturator (1);
     const auto fresh = saturate (*saturator, impulse (512));
     saturate (*saturator, noise (1.0f, 512));
     saturator->reset();
@@ -121,7 +120,7 @@ TEST (OversampledSaturator, SineTracksTanhAfterTheLatency)
 {
     // A slowly varying sine lies far below the oversampling filters' band edge, so the output is
     // tanh of the input delayed by the reported six samples.
-    auto saturator = preparedSaturator (1, 4800);
+    auto saturator = preparedSaturator (1);
     const auto input = sine (50.0, 2.0f, 48000.0, 4800);
     const auto output = saturate (*saturator, input);
 
