@@ -5,6 +5,7 @@
 #include "clap/ClapParameters.h"
 #include "core/PluginProcessor.h"
 #include "core/StateBlock.h"
+#include "platform/HostMessageLoop.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -512,7 +513,7 @@ public:
         return true;
     }
 
-    void onTimer() { dispatchPendingMessages(); }
+    void onTimer() { delvox::dispatchPendingMessages(); }
 
     //==============================================================================
     static const void* extension (const char* id);
