@@ -247,9 +247,9 @@ public:
     void applyHeard (size_t i)
     {
         const auto& definition = parameterDefinitions[i];
-        const auto heard = juce::jlimit ((double) definition.minimum, (double) definition.maximum, automated[i].load() + modulation[i].load());
+        const auto effective = juce::jlimit ((double) definition.minimum, (double) definition.maximum, automated[i].load() + modulation[i].load());
         auto* parameter = parameters[i];
-        const auto normalised = parameter->convertTo0to1 ((float) heard);
+        const auto normalised = parameter->convertTo0to1 ((float) effective);
         if (normalised != parameter->getValue())
         {
             parameter->setValueNotifyingHost (normalised);

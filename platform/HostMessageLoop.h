@@ -9,7 +9,7 @@
 // only (runDispatchLoopUntil is public where modal loops are permitted, as this build sets).
 namespace delvox
 {
-namespace detail
+namespace hostMessages
 {
 inline std::atomic<std::uint64_t> marksPosted { 0 }, marksDelivered { 0 };
 
@@ -20,7 +20,7 @@ struct DispatchMark : juce::MessageManager::MessageBase
     void messageCallback() override { marksDelivered.store (number); }
     const std::uint64_t number;
 };
-} // namespace detail
+} // namespace hostMessages
 
 // Linux: runs, on the message thread, the messages and window events posted before the call.
 // Each pass runs what is ready without sleeping while a message waits; the bound on the passes
@@ -32,9 +32,9 @@ inline void dispatchPendingMessages()
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr || ! messages->isThisTheMessageThread())
         return;
-    const auto mark = ++detail::marksPosted;
-    (new detail::DispatchMark (mark))->post();
-    for (int pass = 0; pass < 256 && detail::marksDelivered.load() < mark; ++pass)
+    const auto mark = ++hostMessages::marksPosted;
+    (new hostMessages::DispatchMark (mark))->post();
+    for (int pass = 0; pass < 256 && hostMessages::marksDelivered.load() < mark; ++pass)
         messages->runDispatchLoopUntil (0);
 #endif
 }
