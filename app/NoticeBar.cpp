@@ -85,6 +85,37 @@ void NoticeBar::paint (juce::Graphics& g)
     layoutText (getWidth()).draw (g, area.reduced (margin).toFloat());
 }
 
+MuteBar::MuteBar()
+{
+    setOpaque (true);
+    text.setColour (juce::Label::textColourId, juce::Colours::black);
+    text.setMinimumHorizontalScale (0.7f);
+    settings.onClick = [this]
+    {
+        if (onSettings)
+            onSettings();
+    };
+    addAndMakeVisible (text);
+    addAndMakeVisible (settings);
+    setVisible (false);
+}
+
+void MuteBar::paint (juce::Graphics& g)
+{
+    auto area = getLocalBounds();
+    g.setColour (edge);
+    g.fillRect (area.removeFromBottom (1));
+    g.setColour (background);
+    g.fillRect (area);
+}
+
+void MuteBar::resized()
+{
+    auto area = getLocalBounds().reduced (5);
+    settings.setBounds (area.removeFromRight (70));
+    text.setBounds (area);
+}
+
 void NoticeBar::resized()
 {
     auto row = getLocalBounds().withTrimmedBottom (1).reduced (margin).removeFromBottom (buttonHeight);

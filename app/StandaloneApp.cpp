@@ -132,7 +132,6 @@ public:
                 deviceNotice = delvox::describeSilence (holder.deviceManager);
         }
 
-        mainWindow->fitMuteBarText();
         mainWindow->takeOverZoom();
         if (deviceNotice.isNotEmpty() || settingsNotice.isNotEmpty())
             tell (deviceNotice);
