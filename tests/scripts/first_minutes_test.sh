@@ -206,6 +206,26 @@ for zoom in 1 1.25 2; do
     start_app
     sizes+=("$(measure)")
     echo "  $zoom: title bar, Options, mute bar, notice bar heights and panel: ${sizes[-1]} (window ${WIDTH}x$HEIGHT)"
+    if [ "$zoom" = 2 ]; then
+        echo "  the mute bar's button opens the application's own audio settings"
+        click_on 'button "Settings\.\.\."'
+        shows '^window "Audio Settings"' || fail "the mute bar's button opens no audio settings: $(grep '^window' "$report")"
+        shows 'Mute audio input' || fail "the settings have no mute switch: $(cat "$report")"
+        grep -qi 'midi' "$report" && fail "the mute bar's button opens settings with MIDI: $(grep -i midi "$report")"
+        read -r sx sy sw sh < <(window_of "Audio Settings")
+        xdotool mousemove $((sx + sw / 2)) $((sy + 10)) click 1 key Escape
+        for _ in $(seq 50); do grep -q '^window "Audio Settings"' "$report" || break; sleep 0.1; done
+        grep -q '^window "Audio Settings"' "$report" && fail "the audio settings did not close"
+        echo "  Reset to default state: a new panel in the same place, the mute bar above it"
+        before="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $1, $2, $3, $4 }')"
+        click_on 'button "Options"'
+        choose_from_menu "Reset to default state"
+        sleep 1
+        [ "$(grep -cE 'OrvanelDemoAudioProcessorEditor' "$report")" = 1 ] || fail "not one panel after the reset: $(cat "$report")"
+        after="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $1, $2, $3, $4 }')"
+        [ "$after" = "$before" ] || fail "the panel moved from $before to $after at the reset"
+        shows 'label "Input muted' || fail "no mute bar after the reset: $(cat "$report")"
+    fi
     close_app
 done
 read -r t1 o1 m1 n1 _ _ <<< "${sizes[0]}"
