@@ -8,6 +8,16 @@ constexpr int margin = 6;
 constexpr int buttonHeight = 22;
 const juce::Colour background = juce::Colours::lightgoldenrodyellow;
 const juce::Colour edge = juce::Colours::darkgoldenrod;
+
+// Both bars: a pale yellow area over a darker line; what is left for the text.
+juce::Rectangle<int> paintBar (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (edge);
+    g.fillRect (area.removeFromBottom (1));
+    g.setColour (background);
+    g.fillRect (area);
+    return area;
+}
 } // namespace
 
 NoticeBar::NoticeBar()
@@ -77,11 +87,7 @@ int NoticeBar::getHeightForWidth (int width) const
 
 void NoticeBar::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds();
-    g.setColour (edge);
-    g.fillRect (area.removeFromBottom (1));
-    g.setColour (background);
-    g.fillRect (area);
+    const auto area = paintBar (g, getLocalBounds());
     layoutText (getWidth()).draw (g, area.reduced (margin).toFloat());
 }
 
@@ -100,14 +106,7 @@ MuteBar::MuteBar()
     setVisible (false);
 }
 
-void MuteBar::paint (juce::Graphics& g)
-{
-    auto area = getLocalBounds();
-    g.setColour (edge);
-    g.fillRect (area.removeFromBottom (1));
-    g.setColour (background);
-    g.fillRect (area);
-}
+void MuteBar::paint (juce::Graphics& g) { paintBar (g, getLocalBounds()); }
 
 void MuteBar::resized()
 {
