@@ -39,7 +39,7 @@ opens_audio_settings() {
     read -r sx sy sw sh < <(window_of "Audio Settings")
     xdotool mousemove $((sx + sw / 2)) $((sy + 10)) click 1 key Escape
     for _ in $(seq 50); do grep -q '^window "Audio Settings"' "$report" || break; sleep 0.1; done
-    grep -q '^window "Audio Settings"' "$report" && fail "the audio settings did not close"
+    if grep -q '^window "Audio Settings"' "$report"; then fail "the audio settings did not close"; fi
 }
 # choose_from_menu ITEM: clicks the item of the menu that shows.
 choose_from_menu() {
