@@ -121,6 +121,7 @@ void ApplicationWindow::useOwnContent()
     // JUCE's bounds checker measures JUCE's content, which goes.
     setConstrainer (nullptr);
     clearContentComponent();
+    zoomedEditor = nullptr;
     if (auto* processor = getAudioProcessor())
         setContentOwned (new EditorContent (*processor), true);
 
@@ -136,6 +137,8 @@ void ApplicationWindow::resetState()
 {
     pluginHolder->stopPlaying();
     clearContentComponent();
+    // The new editor may take the old one's address: it is zoomed anew all the same.
+    zoomedEditor = nullptr;
     pluginHolder->deletePlugin();
     if (auto* settings = pluginHolder->settings.get())
         settings->removeValue ("filterState");
