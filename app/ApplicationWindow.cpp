@@ -70,19 +70,92 @@ private:
     juce::ToggleButton mute { TRANS ("Mute audio input") };
     bool isResizing = false;
 };
+
+// The window's content: the processor's editor, at the size it takes on the screen.
+class EditorContent : public juce::Component,
+                      private juce::ComponentListener
+{
+public:
+    explicit EditorContent (juce::AudioProcessor& p) : processor (p),
+                                                       editor (p.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        addAndMakeVisible (*editor);
+        editor->addComponentListener (this);
+        fitEditor();
+    }
+
+    ~EditorContent() override
+    {
+        if (editor == nullptr)
+            return;
+        editor->removeComponentListener (this);
+        processor.editorBeingDeleted (editor.get());
+    }
+
+    // The window's size follows the editor's, never the other way round.
+    void resized() override
+    {
+        if (editor != nullptr)
+            fitEditor();
+    }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitEditor(); }
+
+    void fitEditor()
+    {
+        editor->setTopLeftPosition (0, 0);
+        const auto area = getLocalArea (editor.get(), editor->getLocalBounds());
+        setSize (area.getWidth(), area.getHeight());
+    }
+
+    juce::AudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 } // namespace
+
+void ApplicationWindow::useOwnContent()
+{
+    // JUCE's bounds checker measures JUCE's content, which goes.
+    setConstrainer (nullptr);
+    clearContentComponent();
+    zoomedEditor = nullptr;
+    if (auto* processor = getAudioProcessor())
+        setContentOwned (new EditorContent (*processor), true);
+
+    juce::Component::addChildComponent (muteBar);
+    muteBar.onSettings = [this]
+    { showAudioSettings(); };
+    muteInput.referTo (pluginHolder->getMuteInputValue());
+    muteInput.addListener (this);
+    layOutAgain();
+}
+
+void ApplicationWindow::resetState()
+{
+    pluginHolder->stopPlaying();
+    clearContentComponent();
+    // The new editor may take the old one's address: it is zoomed anew all the same.
+    zoomedEditor = nullptr;
+    pluginHolder->deletePlugin();
+    if (auto* settings = pluginHolder->settings.get())
+        settings->removeValue ("filterState");
+    pluginHolder->createPlugin();
+    if (auto* processor = getAudioProcessor())
+        setContentOwned (new EditorContent (*processor), true);
+    pluginHolder->startPlaying();
+}
 
 ApplicationWindow::~ApplicationWindow()
 {
-    // Before the notice goes, so the base class lays out no bar that is gone.
+    // Before the bars go, so the base class lays out no bar that is gone.
     notice.onChange = nullptr;
     juce::Component::removeChildComponent (&notice);
     noticeAdded = false;
     muteInput.removeListener (this);
-    if (replacedButton != nullptr)
-        replacedButton->removeComponentListener (this);
-    if (auto* bar = muteBarSettings.getParentComponent())
-        bar->removeChildComponent (&muteBarSettings);
+    juce::Component::removeChildComponent (&muteBar);
 }
 
 int ApplicationWindow::getNoticeHeight() const
@@ -96,32 +169,25 @@ int ApplicationWindow::getNoticeHeight() const
     return notice.getHeightForWidth (width);
 }
 
-juce::Component* ApplicationWindow::findMuteBar() const
-{
-    if (auto* content = getContentComponent())
-        for (auto* child : content->getChildren())
-            for (auto* grandChild : child->getChildren())
-                if (dynamic_cast<juce::Label*> (grandChild) != nullptr && grandChild->getName() == "notification")
-                    return child;
-    return nullptr;
-}
-
 int ApplicationWindow::getMuteBarHeight() const
 {
-    // JUCE's content keeps the top of its area for the bar whenever the input is muted.
-    constexpr int juceMuteBarHeight = 30;
-    return pluginHolder != nullptr && pluginHolder->getProcessorHasPotentialFeedbackLoop()
-                && (bool) pluginHolder->getMuteInputValue().getValue()
-             ? juceMuteBarHeight
+    return pluginHolder != nullptr && pluginHolder->getProcessorHasPotentialFeedbackLoop() && (bool) muteInput.getValue()
+             ? MuteBar::height
              : 0;
+}
+
+int ApplicationWindow::getBarHeight() const
+{
+    // One bar at a time: the notice, which matters more, over the mute bar, which shows again
+    // when the notice goes.
+    const auto noticeHeight = getNoticeHeight();
+    return noticeHeight > 0 ? noticeHeight : getMuteBarHeight();
 }
 
 juce::BorderSize<int> ApplicationWindow::getContentComponentBorder()
 {
-    // A notice takes the mute bar's place, and more where it is taller.
     auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
-    if (const auto height = getNoticeHeight(); height > 0)
-        border.setTop (border.getTop() + juce::jmax (0, height - getMuteBarHeight()));
+    border.setTop (border.getTop() + getBarHeight());
     return border;
 }
 
@@ -129,33 +195,22 @@ void ApplicationWindow::resized()
 {
     juce::StandaloneFilterWindow::resized();
 
-    // One bar at a time: the notice, which matters more, over the mute bar, which shows again
-    // when the notice goes.
-    const auto height = getNoticeHeight();
-    if (auto* muteBar = findMuteBar())
-        muteBar->setVisible (height == 0 && getMuteBarHeight() > 0);
-
-    if (noticeAdded)
-    {
-        const auto border = getContentComponentBorder();
-        const auto top = border.getTop() - juce::jmax (0, height - getMuteBarHeight());
-        notice.setBounds (border.getLeft(), top, getWidth() - border.getLeftAndRight(), height);
-        // Above the content, which is made anew at "Reset to default state".
-        if (getIndexOfChildComponent (&notice) < getNumChildComponents() - 1)
-            notice.toFront (false);
-    }
+    const auto border = getContentComponentBorder();
+    const auto height = getBarHeight();
+    const auto bar = juce::Rectangle<int> (border.getLeft(), border.getTop() - height, getWidth() - border.getLeftAndRight(), height);
+    const auto showNotice = getNoticeHeight() > 0;
+    muteBar.setVisible (! showNotice && getMuteBarHeight() > 0);
+    muteBar.setBounds (bar);
+    if (showNotice)
+        notice.setBounds (bar);
+    // Above the content, which is made anew at "Reset to default state".
+    for (auto* barOnTop : { static_cast<juce::Component*> (&muteBar), static_cast<juce::Component*> (&notice) })
+        if (barOnTop->getParentComponent() == this && getIndexOfChildComponent (barOnTop) < getNumChildComponents() - 1)
+            barOnTop->toFront (false);
 
     // A window grown by a zoom or a notice would reach past the screen's edge.
     if (isVisible())
         keepOnScreen();
-}
-
-void ApplicationWindow::childBoundsChanged (juce::Component* child)
-{
-    juce::StandaloneFilterWindow::childBoundsChanged (child);
-    // The mute bar coming or going under a notice changes the content but not the window's size.
-    if (child != nullptr && child == getContentComponent())
-        resized();
 }
 
 void ApplicationWindow::layOutAgain()
@@ -221,7 +276,7 @@ void ApplicationWindow::buttonClicked (juce::Button*)
         audioSettings = 1,
         saveState,
         loadState,
-        resetState
+        resetDefaults
     };
     juce::PopupMenu menu;
     menu.addItem (audioSettings, TRANS ("Audio Settings..."));
@@ -229,7 +284,7 @@ void ApplicationWindow::buttonClicked (juce::Button*)
     menu.addItem (saveState, TRANS ("Save current state..."));
     menu.addItem (loadState, TRANS ("Load a saved state..."));
     menu.addSeparator();
-    menu.addItem (resetState, TRANS ("Reset to default state"));
+    menu.addItem (resetDefaults, TRANS ("Reset to default state"));
 
     juce::Component::SafePointer<ApplicationWindow> window (this);
     menu.showMenuAsync (juce::PopupMenu::Options(), [window] (int result)
@@ -245,9 +300,8 @@ void ApplicationWindow::buttonClicked (juce::Button*)
         else
         {
             // A reset makes a new processor.
-            if (result == resetState)
-                window->stateFileTitle.forget();
-            window->handleMenuResult (result);
+            window->stateFileTitle.forget();
+            window->resetState();
         } });
 }
 
@@ -428,67 +482,7 @@ void ApplicationWindow::childrenChanged()
     juce::StandaloneFilterWindow::childrenChanged();
     // "Reset to default state" makes a new editor, with a zoom of its own.
     takeOverZoom();
-    // JUCE makes a new mute bar with each new content (also at "Reset to default state").
-    fitMuteBarText();
 }
 
-void ApplicationWindow::valueChanged (juce::Value&)
-{
-    // After JUCE's content has had the change.
-    juce::Component::SafePointer<ApplicationWindow> window (this);
-    juce::MessageManager::callAsync ([window]
-                                     {
-        if (window != nullptr)
-            window->resized(); });
-}
-
-void ApplicationWindow::fitMuteBarText()
-{
-    if (pluginHolder != nullptr && ! muteInput.refersToSameSourceAs (pluginHolder->getMuteInputValue()))
-    {
-        muteInput.referTo (pluginHolder->getMuteInputValue());
-        muteInput.addListener (this);
-    }
-
-    auto* bar = findMuteBar();
-    if (bar == nullptr)
-        return;
-
-    juce::Button* juceButton = nullptr;
-    for (auto* child : bar->getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-        {
-            label->setText ("Input muted to avoid feedback", juce::dontSendNotification);
-            label->setMinimumHorizontalScale (0.7f);
-        }
-        else if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button != &muteBarSettings)
-        {
-            juceButton = button;
-        }
-
-    // Once the children have been looked through: ours joins them.
-    if (juceButton != nullptr)
-        replaceMuteBarButton (*juceButton);
-}
-
-void ApplicationWindow::replaceMuteBarButton (juce::Button& juceButton)
-{
-    // JUCE's button opens JUCE's settings: ours takes its place, and its bounds as JUCE lays it out.
-    if (replacedButton != nullptr)
-        replacedButton->removeComponentListener (this);
-    replacedButton = &juceButton;
-    juceButton.setVisible (false);
-    juceButton.addComponentListener (this);
-    muteBarSettings.setButtonText (juceButton.getButtonText());
-    muteBarSettings.onClick = [this]
-    { showAudioSettings(); };
-    juceButton.getParentComponent()->addAndMakeVisible (muteBarSettings);
-    muteBarSettings.setBounds (juceButton.getBounds());
-}
-
-void ApplicationWindow::componentMovedOrResized (juce::Component& component, bool, bool)
-{
-    if (&component == replacedButton.getComponent())
-        muteBarSettings.setBounds (component.getBounds());
-}
+void ApplicationWindow::valueChanged (juce::Value&) { layOutAgain(); }
 } // namespace delvox

@@ -10,17 +10,23 @@
 
 namespace delvox
 {
-/** JUCE's standalone window with a notice bar under its title bar, for what the user must know
-    (see showNotice), a mute bar whose words fit its width, and a place that stays on the screen.
-    One bar shows at a time: a notice takes the place of the mute bar, which comes back when the
-    notice goes.
+/** JUCE's standalone window with the editor in a content of its own, a notice bar under its title
+    bar for what the user must know (see showNotice), a mute bar of its own while the input is
+    muted, and a place that stays on the screen. One bar shows at a time: a notice takes the place
+    of the mute bar, which comes back when the notice goes.
 */
 class ApplicationWindow : public juce::StandaloneFilterWindow,
-                          private juce::ComponentListener,
                           private juce::Value::Listener
 {
 public:
-    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+    /** Takes StandaloneFilterWindow's arguments. */
+    template <typename... Arguments>
+    explicit ApplicationWindow (Arguments&&... arguments)
+        : juce::StandaloneFilterWindow (std::forward<Arguments> (arguments)...)
+    {
+        useOwnContent();
+    }
+
     ~ApplicationWindow() override;
 
     /** Shows one sentence in the bar under the title, replacing what it showed; with
@@ -53,11 +59,6 @@ public:
     */
     void placeAt (juce::Point<int> screenPixels);
 
-    /** Puts shorter words of our own in JUCE's mute bar, which cuts its own off at 100 %. Done
-        again for each new content; call it once after construction, which makes the first.
-    */
-    void fitMuteBarText();
-
     /** The audio settings: JUCE's device selector without MIDI lists, and the input's mute. The
         options menu, the notice's button and the mute bar's button open it.
     */
@@ -81,13 +82,15 @@ public:
     /** Saves the current state to a file, or tells the user why it cannot; true when saved. */
     bool saveStateFile (const juce::File& file);
 
+    /** "Reset to default state": a new processor with its default values, and a new editor. */
+    void resetState();
+
     /** Tab and Shift+Tab while no control has the focus go to the panel's first or last control. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     juce::BorderSize<int> getContentComponentBorder() override;
     void resized() override;
     void childrenChanged() override;
-    void childBoundsChanged (juce::Component* child) override;
 
 private:
     // The options menu, as JUCE's, with the state loading above.
@@ -96,26 +99,25 @@ private:
     // A file chooser for a state file in mode (open or save), whose choice goes to use.
     void chooseStateFile (const juce::String& title, int mode, bool (ApplicationWindow::*use) (const juce::File&));
 
-    void replaceMuteBarButton (juce::Button& juceButton);
-    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    // JUCE's content shows JUCE's mute bar, whose button opens JUCE's settings dialog: the window
+    // holds the editor in a content of its own instead and shows its own mute bar.
+    void useOwnContent();
 
-    // The input's mute switched: JUCE's content shows its bar again, which a notice covers.
+    // The input's mute switched: the mute bar comes or goes, unless a notice covers it.
     void valueChanged (juce::Value& value) override;
 
     int getNoticeHeight() const;
-    juce::Component* findMuteBar() const;
     int getMuteBarHeight() const;
+    int getBarHeight() const;
     void layOutAgain();
     void setWindowScale (float scale);
 
     NoticeBar notice;
     bool noticeAdded = false;
+    MuteBar muteBar;
     std::unique_ptr<juce::FileChooser> stateChooser;
     juce::Component* zoomedEditor = nullptr;
     StateFileTitle stateFileTitle { *this };
-
-    juce::TextButton muteBarSettings;
-    juce::Component::SafePointer<juce::Component> replacedButton;
     juce::Value muteInput;
 };
 } // namespace delvox

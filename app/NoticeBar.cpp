@@ -8,6 +8,16 @@ constexpr int margin = 6;
 constexpr int buttonHeight = 22;
 const juce::Colour background = juce::Colours::lightgoldenrodyellow;
 const juce::Colour edge = juce::Colours::darkgoldenrod;
+
+// Both bars: a pale yellow area over a darker line; what is left for the text.
+juce::Rectangle<int> paintBar (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (edge);
+    g.fillRect (area.removeFromBottom (1));
+    g.setColour (background);
+    g.fillRect (area);
+    return area;
+}
 } // namespace
 
 NoticeBar::NoticeBar()
@@ -77,12 +87,32 @@ int NoticeBar::getHeightForWidth (int width) const
 
 void NoticeBar::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds();
-    g.setColour (edge);
-    g.fillRect (area.removeFromBottom (1));
-    g.setColour (background);
-    g.fillRect (area);
+    const auto area = paintBar (g, getLocalBounds());
     layoutText (getWidth()).draw (g, area.reduced (margin).toFloat());
+}
+
+MuteBar::MuteBar()
+{
+    setOpaque (true);
+    text.setColour (juce::Label::textColourId, juce::Colours::black);
+    text.setMinimumHorizontalScale (0.7f);
+    settings.onClick = [this]
+    {
+        if (onSettings)
+            onSettings();
+    };
+    addAndMakeVisible (text);
+    addAndMakeVisible (settings);
+    setVisible (false);
+}
+
+void MuteBar::paint (juce::Graphics& g) { paintBar (g, getLocalBounds()); }
+
+void MuteBar::resized()
+{
+    auto area = getLocalBounds().reduced (5);
+    settings.setBounds (area.removeFromRight (70));
+    text.setBounds (area);
 }
 
 void NoticeBar::resized()

@@ -40,4 +40,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (NoticeBar)
 };
+
+/** The bar under the window's title while the audio input is muted against a feedback loop, with
+    a button that opens the audio settings.
+*/
+class MuteBar : public juce::Component
+{
+public:
+    static constexpr int height = 30;
+
+    MuteBar();
+
+    std::function<void()> onSettings;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    juce::Label text { {}, "Input muted to avoid feedback" };
+    juce::TextButton settings { "Settings..." };
+
+    JUCE_DECLARE_NON_COPYABLE (MuteBar)
+};
 } // namespace delvox

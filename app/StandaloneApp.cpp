@@ -15,7 +15,7 @@
 namespace
 {
 // Why the processor state in the settings cannot be loaded, or an empty string. JUCE's client hands
-// the same bytes to setStateInformation, which refuses them without a word and leaves the defaults.
+// the same bytes to setStateInformation, which refuses them silently and leaves the defaults.
 // Its decoder first sizes its buffer to the number before the dot, so a damaged entry that names a
 // size no saved state has is emptied before the client reads it.
 juce::String findStoredStateProblem (juce::PropertiesFile& settings)
@@ -132,7 +132,6 @@ public:
                 deviceNotice = delvox::describeSilence (holder.deviceManager);
         }
 
-        mainWindow->fitMuteBarText();
         mainWindow->takeOverZoom();
         if (deviceNotice.isNotEmpty() || settingsNotice.isNotEmpty())
             tell (deviceNotice);

@@ -1,6 +1,5 @@
 #include "clap/ClapGui.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace delvox::clap
@@ -57,33 +56,5 @@ void EditorWindow::followEditor()
     setSize (size.getWidth(), size.getHeight());
     if (requestResize && ! scalingForHost)
         requestResize ((uint32_t) size.getWidth(), (uint32_t) size.getHeight());
-}
-
-namespace
-{
-std::atomic<std::uint64_t> marksPosted { 0 }, marksDelivered { 0 };
-
-// Posted behind every message waiting: once it runs, they have run.
-struct Mark : juce::MessageManager::MessageBase
-{
-    explicit Mark (std::uint64_t n) : number (n) {}
-    void messageCallback() override { marksDelivered.store (number); }
-    const std::uint64_t number;
-};
-} // namespace
-
-void dispatchPendingMessages()
-{
-#if JUCE_LINUX || JUCE_BSD
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (messages == nullptr || ! messages->isThisTheMessageThread())
-        return;
-    const auto mark = ++marksPosted;
-    (new Mark (mark))->post();
-    // Each pass runs the messages and window events that are ready; while a message waits, none
-    // sleeps. The bound keeps a host's timer short when messages keep coming.
-    for (int pass = 0; pass < 256 && marksDelivered.load() < mark; ++pass)
-        messages->runDispatchLoopUntil (0);
-#endif
 }
 } // namespace delvox::clap

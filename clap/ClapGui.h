@@ -41,9 +41,4 @@ private:
     juce::Rectangle<int> lastSize;
     bool scalingForHost = false;
 };
-
-// Linux: JUCE's messages, and the window system's events, on the host's main thread, run from the
-// host's timer: each call runs everything posted before it. Public JUCE calls only. (On Windows
-// the host's own message loop runs them; this does nothing there.)
-void dispatchPendingMessages();
 } // namespace delvox::clap

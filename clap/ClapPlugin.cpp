@@ -5,6 +5,7 @@
 #include "clap/ClapParameters.h"
 #include "core/PluginProcessor.h"
 #include "core/StateBlock.h"
+#include "platform/HostMessageLoop.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -246,9 +247,9 @@ public:
     void applyHeard (size_t i)
     {
         const auto& definition = parameterDefinitions[i];
-        const auto heard = juce::jlimit ((double) definition.minimum, (double) definition.maximum, automated[i].load() + modulation[i].load());
+        const auto effective = juce::jlimit ((double) definition.minimum, (double) definition.maximum, automated[i].load() + modulation[i].load());
         auto* parameter = parameters[i];
-        const auto normalised = parameter->convertTo0to1 ((float) heard);
+        const auto normalised = parameter->convertTo0to1 ((float) effective);
         if (normalised != parameter->getValue())
         {
             parameter->setValueNotifyingHost (normalised);
@@ -512,7 +513,7 @@ public:
         return true;
     }
 
-    void onTimer() { dispatchPendingMessages(); }
+    void onTimer() { delvox::dispatchPendingMessages(); }
 
     //==============================================================================
     static const void* extension (const char* id);

@@ -7,7 +7,7 @@
 
 // A state file as the application's "Save current state..." writes it, read and checked with the
 // processor's own block reader before anything is loaded: the processor ignores a block it cannot
-// use without a word, so the application and delvox-render tell the user why instead, in the
+// use silently, so the application and delvox-render tell the user why instead, in the
 // same words.
 struct SavedStateFile
 {

@@ -70,7 +70,7 @@ OrvanelDemoAudioProcessorEditor::OrvanelDemoAudioProcessorEditor (OrvanelDemoAud
     addAndMakeVisible (linkButton);
     linkAttachment = std::make_unique<ButtonAttachment> (apvts, ParameterIds::link, linkButton);
     linkButton.addListener (this);
-    showHeardOutput();
+    showAppliedOutput();
 
     const auto linkOn = embeddedImage (BinaryData::link_on_png, BinaryData::link_on_pngSize);
     const auto linkOff = embeddedImage (BinaryData::link_off_png, BinaryData::link_off_pngSize);
@@ -213,20 +213,20 @@ void OrvanelDemoAudioProcessorEditor::applyLinkToOutput()
     }
 
     audioProcessor.linkRule.userWroteOutput (drive, valueOf (outputParameter), lawOnGrid, true);
-    showHeardOutput();
+    showAppliedOutput();
 }
 
-void OrvanelDemoAudioProcessorEditor::showHeardOutput()
+void OrvanelDemoAudioProcessorEditor::showAppliedOutput()
 {
-    const auto heard = audioProcessor.linkRule.heardOutputDb (valueOf (driveParameter), valueOf (outputParameter),
-                                                              isLinkOn (linkParameter.getValue()));
-    postGainSlider.setValue (heard, juce::dontSendNotification);
+    const auto applied = audioProcessor.linkRule.appliedOutputDb (valueOf (driveParameter), valueOf (outputParameter),
+                                                                  isLinkOn (linkParameter.getValue()));
+    postGainSlider.setValue (applied, juce::dontSendNotification);
 }
 
 void OrvanelDemoAudioProcessorEditor::timerCallback()
 {
     if (heldKnob == nullptr)
-        showHeardOutput();
+        showAppliedOutput();
 }
 
 void OrvanelDemoAudioProcessorEditor::buttonClicked (juce::Button*)
@@ -238,7 +238,7 @@ void OrvanelDemoAudioProcessorEditor::linkSwitched()
 {
     if (linkClickedByUser)
         applyLinkToOutput();
-    showHeardOutput();
+    showAppliedOutput();
 
     linkClickedByUser = false;
 }
@@ -250,8 +250,8 @@ bool OrvanelDemoAudioProcessorEditor::isUsersChange (const juce::Slider& knob) c
 
 void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    // Only the user's own gestures write "POST-GAIN" or leave a word on it; anything else (the
-    // host, a loaded state, the editor opening) only shows what is heard.
+    // Only the user's own gestures write "POST-GAIN" or record a hand-set output; anything else
+    // (the host, a loaded state, the editor opening) only shows the output level applied.
     if (slider == &preGainSlider && isUsersChange (preGainSlider))
         applyLinkToOutput();
     else if (slider == &postGainSlider && isUsersChange (postGainSlider))
@@ -261,7 +261,7 @@ void OrvanelDemoAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
                                                  isLinkOn (linkParameter.getValue()));
     }
     else if (linkAttachment != nullptr)
-        showHeardOutput();
+        showAppliedOutput();
 
     audioProcessor.needsUpdate = true;
 }

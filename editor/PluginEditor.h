@@ -23,7 +23,7 @@ public:
     void resized() override;
 
     // With the link on, moves "POST-GAIN" to the link law's value for the drive in use, on the
-    // parameter's grid, as the user's gesture. The exact law is what is heard then.
+    // parameter's grid, as the user's gesture. The exact law applies then.
     void applyLinkToOutput();
 
     void sliderValueChanged (juce::Slider* slider) override;
@@ -47,11 +47,11 @@ private:
     void buttonClicked (juce::Button* button) override;
     void linkSwitched();
 
-    // The output control shows the level heard (the link law's, or "POST-GAIN"), without writing.
-    void showHeardOutput();
+    // The output control shows the level applied (the link law's, or "POST-GAIN"), without writing.
+    void showAppliedOutput();
 
-    // The audio thread can spend the user's word on the output between two of the editor's
-    // notices (a host's drive moved away and back); the output control catches up here.
+    // The audio thread can clear the hand-set output between two of the editor's notices (a
+    // host's drive moved away and back); the output control catches up here.
     void timerCallback() override;
 
     float lawOnOutputGrid (float drive) const;

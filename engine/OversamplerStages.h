@@ -17,7 +17,7 @@
 #include <array>
 #include <utility>
 
-// The AVX2 and AVX-512 codes are the SSE2 code compiled again for them, in functions of their own
+// The AVX2 and AVX-512 builds are the SSE2 code compiled again for them, in functions of their own
 // that run only where the processor has them; everything else in the program stays on the
 // baseline.
 #if DELVOX_OVERSAMPLER_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

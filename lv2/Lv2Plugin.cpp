@@ -1,8 +1,8 @@
 // Delvox as an LV2 plug-in with control ports: the processor of every other format behind a port
 // per parameter, the host's bypass and the latency. Stereo and mono variants; state through the
 // state extension as the processor's saved block. Requires no host feature: with urid:map it also
-// reads the block length from the host's options, saves and restores state and hears the editor's
-// word on the output level (lv2/OutputByHand.h).
+// reads the block length from the host's options, saves and restores state and takes the output
+// level the user set by hand in the editor (lv2/OutputByHand.h).
 #include "core/PluginProcessor.h"
 #include "core/StateBlock.h"
 #include "lv2/Lv2Ports.h"
@@ -60,7 +60,7 @@ public:
         if (port == editorPort (channels))
             editorEvents = static_cast<const LV2_Atom_Sequence*> (data);
         else if (port == heardOutputPort (channels))
-            heardOutput = static_cast<float*> (data);
+            appliedOutput = static_cast<float*> (data);
         else if (port < ports.size())
             ports[port] = static_cast<float*> (data);
     }
@@ -129,10 +129,10 @@ public:
 
         if (auto* latency = ports[latencyPort])
             *latency = (float) processor.getLatencySamples();
-        if (heardOutput != nullptr)
+        if (appliedOutput != nullptr)
         {
             const auto valueOf = [this] (size_t i) { return parameters[i]->convertFrom0to1 (parameters[i]->getValue()); };
-            *heardOutput = processor.linkRule.heardOutputDb (valueOf (0), valueOf (1), isLinkOn (parameters[5]->getValue()));
+            *appliedOutput = processor.linkRule.appliedOutputDb (valueOf (0), valueOf (1), isLinkOn (parameters[5]->getValue()));
         }
     }
 
@@ -222,15 +222,15 @@ private:
         return changed;
     }
 
-    // The editor's word on the output (after this block's port values, so that the drive and the
-    // link it was given for are in): the link's rule hears it as it hears the editor in the other
-    // formats. Values are put on the parameters' grids, as the parameters hold them. True when
-    // there was a word.
+    // The output level the user set by hand in the editor (after this block's port values, so that
+    // the drive and the link it was given for are in): the link's rule records it as it does the
+    // editor's in the other formats. Values are put on the parameters' grids, as the parameters
+    // hold them. True when there was such an event.
     bool readEditorEvents() noexcept
     {
         if (editorEvents == nullptr || outputByHandType == 0 || editorEvents->atom.size < sizeof (LV2_Atom_Sequence_Body))
             return false;
-        bool heard = false;
+        bool received = false;
         // The events follow the sequence's body, each padded to 8 bytes.
         const auto* bytes = reinterpret_cast<const std::uint8_t*> (editorEvents + 1);
         const auto length = editorEvents->atom.size - (uint32_t) sizeof (LV2_Atom_Sequence_Body);
@@ -245,25 +245,25 @@ private:
             if (event->body.size == 0)
             {
                 processor.linkRule.forget();
-                heard = true;
+                received = true;
                 continue;
             }
             if (event->body.size != sizeof (OutputByHand))
                 continue;
-            OutputByHand word;
-            std::memcpy (&word, LV2_ATOM_BODY_CONST (&event->body), sizeof word);
-            if (! std::isfinite (word.drive) || ! std::isfinite (word.outputDb))
+            OutputByHand byHand;
+            std::memcpy (&byHand, LV2_ATOM_BODY_CONST (&event->body), sizeof byHand);
+            if (! std::isfinite (byHand.drive) || ! std::isfinite (byHand.outputDb))
                 continue;
             auto& drive = *parameters[0];
             auto& output = *parameters[1];
             const auto onGrid = [] (juce::RangedAudioParameter& p, float v) { return p.convertFrom0to1 (p.convertTo0to1 (v)); };
-            const auto driveValue = onGrid (drive, word.drive);
-            processor.linkRule.userWroteOutput (driveValue, onGrid (output, word.outputDb),
+            const auto driveValue = onGrid (drive, byHand.drive);
+            processor.linkRule.userWroteOutput (driveValue, onGrid (output, byHand.outputDb),
                                                 onGrid (output, linkedPostGainDb (driveValue)),
                                                 isLinkOn (parameters[5]->getValue()));
-            heard = true;
+            received = true;
         }
-        return heard;
+        return received;
     }
 
     bool portChanged (uint32_t i, std::uint32_t bits) const noexcept
@@ -301,7 +301,7 @@ private:
 
     std::array<float*, firstAudioPort + 4> ports {};
     const LV2_Atom_Sequence* editorEvents = nullptr;
-    float* heardOutput = nullptr;
+    float* appliedOutput = nullptr;
     // The inputs of a block, processed here and then copied to the outputs; sized at activation.
     juce::AudioBuffer<float> scratch;
     std::array<std::atomic<bool>, numParameterPorts> seen {};

@@ -65,7 +65,7 @@ public:
         : write (writeIn),
           controller (controllerIn),
           resizeFeature (resizeIn),
-          outputWordPort (editorPort (channels)),
+          editorEventsPort (editorPort (channels)),
           heardPort (heardOutputPort (channels))
     {
         if (map != nullptr)
@@ -109,7 +109,7 @@ public:
             return;
         if (port == heardPort)
         {
-            takeHeardOutput (value);
+            takeAppliedOutput (value);
             return;
         }
         if (port >= numParameterPorts)
@@ -130,7 +130,7 @@ public:
     void idle()
     {
         loop->dispatchPending();
-        sendOutputWord();
+        sendHandSetOutput();
     }
 
 private:
@@ -146,11 +146,11 @@ private:
 
     static float valueOf (const juce::RangedAudioParameter& parameter) { return parameter.convertFrom0to1 (parameter.getValue()); }
 
-    // The editor's word on the output, as its own link rule holds it, sent to the plug-in whenever
-    // the rule changes: the drive and output it was given for, or none. The rule is spent here as
-    // the plug-in's is, when the drive or the link moves (the editor's processor runs no audio). A
-    // host's write to "POST-GAIN" leaves the word as it is, in both rules alike.
-    void sendOutputWord()
+    // The hand-set output, as the editor's own link rule holds it, sent to the plug-in whenever the
+    // rule changes: the drive and output it was set for, or none. The rule clears it here as the
+    // plug-in's does, when the drive or the link moves (the editor's processor runs no audio). A
+    // host's write to "POST-GAIN" leaves it as it is, in both rules alike.
+    void sendHandSetOutput()
     {
         if (eventTransfer == 0)
             return;
@@ -162,25 +162,25 @@ private:
             return;
         sentState = rule.state();
 
-        const bool byHand = link && rule.heardOutputDb (drive, output, link) == output && output != linkedPostGainDb (drive);
+        const bool byHand = link && rule.appliedOutputDb (drive, output, link) == output && output != linkedPostGainDb (drive);
         struct
         {
             LV2_Atom atom;
             OutputByHand body;
         } event { { byHand ? (uint32_t) sizeof (OutputByHand) : 0u, outputByHandType }, { drive, output } };
-        write (controller, outputWordPort, (uint32_t) sizeof (LV2_Atom) + event.atom.size, eventTransfer, &event);
+        write (controller, editorEventsPort, (uint32_t) sizeof (LV2_Atom) + event.atom.size, eventTransfer, &event);
     }
 
     // The output the plug-in applies. When it is a level set by hand that this editor does not know
     // of (one given in an editor opened before), the editor's rule takes it, so that the output
-    // knob shows what is heard. Only taken, never dropped: a word of this editor's own may not
-    // have reached the plug-in yet.
-    void takeHeardOutput (float heard)
+    // knob shows the level applied. Only taken, never dropped: a hand-set output of this editor's
+    // own may not have reached the plug-in yet.
+    void takeAppliedOutput (float applied)
     {
         const auto drive = valueOf (*parameters[0]), output = valueOf (*parameters[1]);
         const bool link = isLinkOn (parameters[5]->getValue());
         auto& rule = processor.linkRule;
-        if (! link || heard != output || output == linkedPostGainDb (drive) || rule.heardOutputDb (drive, output, link) == output)
+        if (! link || applied != output || output == linkedPostGainDb (drive) || rule.appliedOutputDb (drive, output, link) == output)
             return;
         auto& outputParameter = *parameters[1];
         rule.userWroteOutput (drive, output, outputParameter.convertFrom0to1 (outputParameter.convertTo0to1 (linkedPostGainDb (drive))), link);
@@ -208,7 +208,7 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const LV2UI_Resize* resizeFeature;
-    const uint32_t outputWordPort, heardPort;
+    const uint32_t editorEventsPort, heardPort;
     LV2_URID eventTransfer = 0, outputByHandType = 0;
     std::uint64_t sentState = 0;
 

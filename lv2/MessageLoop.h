@@ -1,17 +1,13 @@
 #pragma once
 
+#include "platform/HostMessageLoop.h"
+
 #include <juce_events/juce_events.h>
 
 // JUCE's message loop inside an LV2 host, which has a loop of its own. While no UI is open a
 // thread of the plug-in's runs JUCE's messages (the parameter state's timer); while a UI is open
 // the host's UI thread runs them from the UI's idle call, so that the editor lives on the thread
 // that owns its window.
-namespace juce
-{
-// JUCE's Linux message queue (juce_events), as its own plug-in clients reach it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace delvox::lv2
 {
 class MessageThread : private juce::Thread
@@ -38,9 +34,11 @@ private:
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         started.signal();
+        auto* messages = juce::MessageManager::getInstance();
+        // After a quit message JUCE's loop returns at once: the thread then waits instead of spinning.
         while (! threadShouldExit())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+            if (! messages->runDispatchLoopUntil (10))
+                juce::Thread::sleep (10);
     }
 
     juce::WaitableEvent started;
@@ -58,18 +56,15 @@ public:
 
     ~HostDrivenLoop() { thread->start(); }
 
-    // At most a bounded number of messages, so that the host's loop gets its thread back even
-    // while messages keep coming.
+    // The messages posted before the call, in a bounded number of passes, so that the host's
+    // loop gets its thread back even while messages keep coming.
     void dispatchPending()
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        for (int i = 0; i < maximumMessagesPerIdle && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        dispatchPendingMessages();
     }
 
 private:
-    static constexpr int maximumMessagesPerIdle = 1000;
     juce::SharedResourcePointer<MessageThread> thread;
 };
 } // namespace delvox::lv2

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// The editor's word on the output level, which it sends the plug-in through the plug-in's optional
-// "editor" port (an atom sequence): with the link on, an output the user set by hand in the editor
-// is heard until the drive or the link moves, as in the other formats. One event type, whose body is
-// either this record (the user's word: the drive it was given for and the output level) or empty
-// (no word: the link's law is heard). Plain C++: the tests' hosts, which have no JUCE, read it too.
+// The output level the user set by hand in the editor, which the editor sends the plug-in through
+// the plug-in's optional "editor" port (an atom sequence): with the link on, it applies until the
+// drive or the link moves, as in the other formats. One event type, whose body is either this
+// record (the drive it was set for and the output level) or empty (none: the link's law applies). Plain C++: the tests' hosts, which have no JUCE, read it too.
 namespace delvox::lv2
 {
 struct OutputByHand

@@ -28,6 +28,19 @@ click_on() {
 }
 # window_of TITLE: "x y width height" of the window with that title, from the report.
 window_of() { grep -E "^window \"$1\"" "$report" | head -1 | sed -E 's/^window "[^"]*" //' | awk '{ print $1, $2, $3, $4 }'; }
+# opens_audio_settings PATTERN: a click on the component opens the application's audio settings
+# (with the input's mute, without MIDI lists), which Escape closes.
+opens_audio_settings() {
+    click_on "$1"
+    shows '^window "Audio Settings"' || fail "$1 opens no audio settings: $(grep '^window' "$report")"
+    shows 'Mute audio input' || fail "the settings have no mute switch: $(cat "$report")"
+    grep -qi 'midi' "$report" && fail "the settings show MIDI: $(grep -i midi "$report")"
+    local sx sy sw sh
+    read -r sx sy sw sh < <(window_of "Audio Settings")
+    xdotool mousemove $((sx + sw / 2)) $((sy + 10)) click 1 key Escape
+    for _ in $(seq 50); do grep -q '^window "Audio Settings"' "$report" || break; sleep 0.1; done
+    if grep -q '^window "Audio Settings"' "$report"; then fail "the audio settings did not close"; fi
+}
 # choose_from_menu ITEM: clicks the item of the menu that shows.
 choose_from_menu() {
     shows "item \"$1\"" || fail "no menu item '$1': $(cat "$report")"
@@ -53,14 +66,7 @@ echo "  $(grep -o 'notice ".*"' "$report")"
 grep -q 'label "Input muted' "$report" && fail "two bars at the first start: $(cat "$report")"
 
 echo "the bar's button opens the audio settings, which list no MIDI inputs"
-click_on 'button "Audio settings\.\.\."'
-shows '^window "Audio Settings"' || fail "no audio settings: $(grep '^window' "$report")"
-shows 'Mute audio input' || fail "the settings have no mute switch: $(cat "$report")"
-grep -qi 'midi' "$report" && fail "the settings show MIDI: $(grep -i midi "$report")"
-read -r sx sy sw sh < <(window_of "Audio Settings")
-xdotool mousemove $((sx + sw / 2)) $((sy + 10)) click 1 key Escape
-for _ in $(seq 50); do grep -q '^window "Audio Settings"' "$report" || break; sleep 0.1; done
-grep -q '^window "Audio Settings"' "$report" && fail "the audio settings did not close"
+opens_audio_settings 'button "Audio settings\.\.\."'
 
 echo "Load a saved state... opens in the factory presets of the build tree"
 click_on 'button "Options"'
@@ -206,6 +212,19 @@ for zoom in 1 1.25 2; do
     start_app
     sizes+=("$(measure)")
     echo "  $zoom: title bar, Options, mute bar, notice bar heights and panel: ${sizes[-1]} (window ${WIDTH}x$HEIGHT)"
+    if [ "$zoom" = 2 ]; then
+        echo "  the mute bar's button opens the application's own audio settings"
+        opens_audio_settings 'button "Settings\.\.\."'
+        echo "  Reset to default state: a new panel in the same place, the mute bar above it"
+        before="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $1, $2, $3, $4 }')"
+        click_on 'button "Options"'
+        choose_from_menu "Reset to default state"
+        sleep 1
+        [ "$(grep -cE 'OrvanelDemoAudioProcessorEditor' "$report")" = 1 ] || fail "not one panel after the reset: $(cat "$report")"
+        after="$(grep -E 'OrvanelDemoAudioProcessorEditor' "$report" | head -1 | awk '{ print $1, $2, $3, $4 }')"
+        [ "$after" = "$before" ] || fail "the panel moved from $before to $after at the reset"
+        shows 'label "Input muted' || fail "no mute bar after the reset: $(cat "$report")"
+    fi
     close_app
 done
 read -r t1 o1 m1 n1 _ _ <<< "${sizes[0]}"

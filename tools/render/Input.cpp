@@ -77,7 +77,7 @@ void scanError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus statu
 }
 
 // Decodes the whole file: JUCE's FLAC reader turns a frame that fails to decode into silence and
-// stops without a word where the file ends, so the tool decodes it once on its own to know.
+// stops silently where the file ends, so the tool decodes it once on its own to know.
 FlacScan scanFlac (const juce::File& file, unsigned int channels)
 {
     FlacScan scan;

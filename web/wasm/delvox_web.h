@@ -29,7 +29,7 @@ void delvox_web_set (DelvoxWeb* delvox, int index, float value);
 float delvox_web_held_value (int index, float value);
 
 // The user's gesture in the panel wrote postGainDb into "POST-GAIN" while the drive and the link were
-// as given: with the link on and another value than the law's on the grid, that output is heard
+// as given: with the link on and another value than the law's on the grid, that output applies
 // until the drive or the link moves (as the desktop's editor does). forget drops it (a loaded
 // state or preset).
 void delvox_web_user_wrote_output (DelvoxWeb* delvox, float drive, float postGainDb, int link);
