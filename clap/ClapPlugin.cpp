@@ -444,12 +444,10 @@ public:
                 break;
             block.append (chunk, (size_t) read);
         }
-        if (StateBlock::read (block.getData(), block.getSize(), processor.apvts.state.getType().toString()).xml == nullptr)
-            return false;
-
         {
             const juce::ScopedValueSetter<bool> fromHost (hostOnMainThread, true);
-            processor.setStateInformation (block.getData(), (int) block.getSize());
+            if (! processor.loadState (block.getData(), block.getSize()))
+                return false;
         }
         for (size_t i = 0; i < parameters.size(); ++i)
             automated[i] = parameters[i]->convertFrom0to1 (parameters[i]->getValue());

@@ -132,8 +132,6 @@ void OrvanelDemoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& 
 
 void OrvanelDemoAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
     const auto numSamples = buffer.getNumSamples();
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);

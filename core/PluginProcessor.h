@@ -48,6 +48,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // As setStateInformation, and says whether the block was taken: false, with no value changed,
+    // for a block the state reader refuses.
+    bool loadState (const void* data, size_t sizeInBytes);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

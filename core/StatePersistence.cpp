@@ -97,7 +97,12 @@ void OrvanelDemoAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto block = StateBlock::read (data, (size_t) juce::jmax (0, sizeInBytes), apvts.state.getType().toString());
+    loadState (data, (size_t) juce::jmax (0, sizeInBytes));
+}
+
+bool OrvanelDemoAudioProcessor::loadState (const void* data, size_t sizeInBytes)
+{
+    const auto block = StateBlock::read (data, sizeInBytes, apvts.state.getType().toString());
 
     if (block.xml != nullptr)
     {
@@ -108,4 +113,5 @@ void OrvanelDemoAudioProcessor::setStateInformation (const void* data, int sizeI
     }
 
     needsUpdate = true;
+    return block.xml != nullptr;
 }

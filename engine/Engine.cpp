@@ -118,16 +118,11 @@ void Engine::process (float* const* channels, int numFrames, bool bypassed) noex
             piece[channel] = channels[channel] + start;
             guardInput (piece[channel], length);
             auto* dryChannel = dry.data() + (size_t) channel * (size_t) preparedBlockSize;
+            std::memcpy (dryChannel, piece[channel], (size_t) length * sizeof (float));
             dryPiece[channel] = dryChannel;
         }
 
         const auto silent = isExactSilence (piece, numChannels, length);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* dryChannel = dry.data() + (size_t) channel * (size_t) preparedBlockSize;
-            std::memcpy (dryChannel, piece[channel], (size_t) length * sizeof (float));
-        }
 
         // At rest, the path turns these zeros into zeros and stays as it is.
         if (! (silent && silenceSkip && isAtRest()))

@@ -4,7 +4,6 @@
 // reads the block length from the host's options, saves and restores state and takes the output
 // level the user set by hand in the editor (lv2/OutputByHand.h).
 #include "core/PluginProcessor.h"
-#include "core/StateBlock.h"
 #include "lv2/Lv2Ports.h"
 #include "lv2/MessageLoop.h"
 #include "lv2/OutputByHand.h"
@@ -166,10 +165,8 @@ public:
             return LV2_STATE_ERR_NO_PROPERTY;
         if (type != chunkType)
             return LV2_STATE_ERR_BAD_TYPE;
-        const auto length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
-        if (StateBlock::read (data, (size_t) length, processor.apvts.state.getType().toString()).xml == nullptr)
+        if (! processor.loadState (data, size))
             return LV2_STATE_ERR_UNKNOWN;
-        processor.setStateInformation (data, length);
         for (uint32_t i = 0; i < numParameterPorts; ++i)
             if (ports[i] != nullptr)
                 markSeen (i, bitsOf (*ports[i]));

@@ -12,7 +12,7 @@ struct FilterAdapter
 
     delvox::StateVariableFilter filter;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) { filter.prepare (spec.sampleRate, spec.numChannels); }
+    void prepare (const juce::dsp::ProcessSpec& processSpec) { filter.prepare (processSpec.sampleRate, processSpec.numChannels); }
     void setType (JuceType type) { filter.setType (static_cast<delvox::StateVariableFilter::Type> (type)); }
     JuceType getType() const { return static_cast<JuceType> (filter.getType()); }
     void setCutoffFrequency (float hz) { filter.setCutoffFrequency (hz); }

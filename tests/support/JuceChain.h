@@ -17,23 +17,23 @@ public:
 
     void prepare (double sampleRate, int maximumBlockSize, const delvox::EngineSettings& settings)
     {
-        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+        const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
         for (auto* gain : { &inputGain, &outputGain })
         {
-            gain->prepare (spec);
+            gain->prepare (processSpec);
             gain->setRampDurationSeconds (delvox::Engine::gainRampSeconds);
         }
         maximumCutoffHz = juce::jmin (20000.0f, static_cast<float> (sampleRate * 0.49));
         for (auto* filter : { &hiCut, &lowCut })
         {
-            filter->prepare (spec);
+            filter->prepare (processSpec);
             filter->setResonance (delvox::Engine::filterResonance);
         }
         hiCut.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
         oversampler.initProcessing ((size_t) maximumBlockSize);
         oversampler.reset();
-        mixer.prepare (spec);
+        mixer.prepare (processSpec);
         mixer.setWetLatency (oversampler.getLatencyInSamples());
 
         set (settings);
