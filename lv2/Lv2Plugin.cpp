@@ -52,7 +52,12 @@ public:
             outputByHandType = map->map (map->handle, outputByHandUri (DELVOX_LV2_URI).c_str());
             readBlockLength (static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options)));
         }
+        messagesPaused.end();
     }
+
+    // The processor goes with the message thread paused; messagesPaused, destroyed after it,
+    // resumes the thread.
+    ~Plugin() { messagesPaused.begin(); }
 
     void connect (uint32_t port, void* data)
     {
@@ -148,7 +153,10 @@ public:
                 if (const auto value = *ports[i]; portChanged (i, bitsOf (value)) && std::isfinite (value))
                     setParameter (i, value);
         juce::MemoryBlock block;
-        processor.getStateInformation (block);
+        {
+            const MessagesPaused paused (*messageThread);
+            processor.getStateInformation (block);
+        }
         return store (handle, stateKeyUrid, block.getData(), block.getSize(), chunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     }
 
@@ -165,8 +173,11 @@ public:
             return LV2_STATE_ERR_NO_PROPERTY;
         if (type != chunkType)
             return LV2_STATE_ERR_BAD_TYPE;
-        if (! processor.loadState (data, size))
-            return LV2_STATE_ERR_UNKNOWN;
+        {
+            const MessagesPaused paused (*messageThread);
+            if (! processor.loadState (data, size))
+                return LV2_STATE_ERR_UNKNOWN;
+        }
         for (uint32_t i = 0; i < numParameterPorts; ++i)
             if (ports[i] != nullptr)
                 markSeen (i, bitsOf (*ports[i]));
@@ -292,6 +303,8 @@ private:
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::SharedResourcePointer<MessageThread> messageThread;
+    // Paused while the processor is made and while it is destroyed.
+    MessagesPaused messagesPaused { *messageThread };
     OrvanelDemoAudioProcessor processor;
     std::array<juce::RangedAudioParameter*, numParameterPorts> parameters = findParameters (processor);
     juce::MidiBuffer midi;

@@ -255,20 +255,31 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t 
         },
         [] (LV2UI_Handle ui)
         {
+            if (ui == nullptr)
+                return;
             const juce::SharedResourcePointer<delvox::lv2::HostDrivenLoop> loop;
             delete static_cast<Ui*> (ui);
         },
+        // suil's X11-in-GTK wrapper cleans the UI up when its window goes and leaves the host a null
+        // handle, which jalv.gtk3 may still send a port event (its update timer, as it quits): the
+        // calls on a handle take a null one as a closed UI.
         [] (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
-        { delvox::lv2::self (ui).portEvent (port, size, format, buffer); },
+        {
+            if (ui != nullptr)
+                delvox::lv2::self (ui).portEvent (port, size, format, buffer);
+        },
         [] (const char* feature) -> const void*
         {
+            // Non-zero from idle: the UI is closed.
             static const LV2UI_Idle_Interface idle { [] (LV2UI_Handle ui)
                                                      {
+                                                         if (ui == nullptr)
+                                                             return 1;
                                                          delvox::lv2::self (ui).idle();
                                                          return 0;
                                                      } };
             static const LV2UI_Resize resize { nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
-                                               { return delvox::lv2::self (ui).hostResize (width, height); } };
+                                               { return ui != nullptr ? delvox::lv2::self (ui).hostResize (width, height) : 1; } };
             if (std::strcmp (feature, LV2_UI__idleInterface) == 0)
                 return &idle;
             if (std::strcmp (feature, LV2_UI__resize) == 0)

@@ -35,9 +35,7 @@ fused="$(find "$arm64_build" -name '*.o' -exec aarch64-linux-gnu-objdump -d {} +
 echo "arm64: no fused multiply-add in any object of the build (the codecs' Debian archives aside)"
 
 part=$SECONDS
-# A test that fails is run once more: the LV2 host has twice ended on a segmentation fault under
-# qemu (not seen natively, nor under valgrind); the first failure's output stays in the log.
-ctest --test-dir "$arm64_build" -j "$jobs" --output-on-failure --timeout 900 --repeat until-pass:2
+ctest --test-dir "$arm64_build" -j "$jobs" --output-on-failure --timeout 900
 echo "arm64: the aarch64 build's CTest suite under qemu ($(seconds "$part"))"
 
 part=$SECONDS

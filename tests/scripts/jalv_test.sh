@@ -75,15 +75,6 @@ editor_session() {
     for _ in $(seq 100); do kill -0 "$gtk_pid" 2> /dev/null || break; sleep 0.1; done
     kill -0 "$gtk_pid" 2> /dev/null && fail "jalv.gtk3 $*: still running after $how"
     wait "$gtk_pid" || status=$?
-    # jalv.gtk3 has now and then ended on a segmentation fault as it quits (not yet understood):
-    # said, and tried once more; a second crash fails.
-    if [ "$status" -eq 139 ] && [ -z "${retried:-}" ]; then
-        echo "WARNING: jalv.gtk3 $*: segmentation fault on $how; once more"
-        retried=1
-        editor_session "$@"
-        retried=""
-        return 0
-    fi
     [ "$status" -eq 0 ] || fail "jalv.gtk3 $*: exit status $status"
     echo "jalv.gtk3 $*: quit on $how with status 0"
 }

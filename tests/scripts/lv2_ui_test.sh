@@ -10,7 +10,8 @@
 # 200 % from the editor's zoom menu asks the host for twice the size. The UI closes, the host
 # ends with status 0, and no X request failed. Then the host runs the plug-in too (--run): with
 # the link on, the output knob dragged by hand changes the level by what the knob shows, also
-# shown by the editor opened again, until the drive moves.
+# shown by the editor opened again, until the drive moves. Cleaned up under the host, the UI takes
+# the host's later calls on a null handle as calls on a closed UI.
 set -euo pipefail
 uihost="$1" bundle_parent="$(cd "$2" && pwd)" uri="$3"
 source "$(dirname "$0")/lv2_session.sh"
@@ -57,12 +58,12 @@ echo "lv2 UI: PRE_GAIN 8 from the host moved the knob (nothing written back); a 
 
 # Values that are not finite, in every control port: the picture stays as it was, nothing is
 # written back, and the host's loop (which calls the UI's idle) answers at once.
-ping() {
-    local count
-    count="$(grep -c '^pong$' "$work/host.log" || true)"
-    echo "ping" >&4
+ping() { # [FD LOG]: the host on FD (4) answers in LOG (host.log)
+    local fd="${1:-4}" log="${2:-$work/host.log}" count
+    count="$(grep -c '^pong$' "$log" || true)"
+    echo "ping" >&"$fd"
     for _ in $(seq 50); do
-        [ "$(grep -c '^pong$' "$work/host.log" || true)" -gt "$count" ] && return 0
+        [ "$(grep -c '^pong$' "$log" || true)" -gt "$count" ] && return 0
         sleep 0.1
     done
     return 1
@@ -189,6 +190,17 @@ unlinked="$(level)"
 awk -v a="$relinked" -v b="$unlinked" 'BEGIN { exit !(b - a < 0.05 && a - b < 0.05) }' \
     || fail "after the drive moved, the level $relinked dB is not the law's ($unlinked dB at POST_GAIN $law with the link off)"
 echo "lv2 UI with the plug-in: once the drive moved, the law's $law dB is heard again ($relinked dB)"
+
+# The UI cleaned up under the host, as suil's GTK wrapper does when the window goes, and then
+# called with a null handle (jalv.gtk3 sends port events as it quits): idle and resize say the UI
+# is closed, port events are ignored, and the host's loop goes on.
+echo "unplug" >&5
+wait_for '^unplugged ' "$work/run.log" "$run_pid" || fail "the UI host did not unplug the UI"
+grep -q '^unplugged idle 1 resize 1$' "$work/run.log" || fail "on a null handle: $(grep '^unplugged' "$work/run.log")"
+echo "port 0 5" >&5
+echo "port 1 -3" >&5
+ping 5 "$work/run.log" || fail "the host's loop stopped after port events on a null handle"
+echo "lv2 UI with the plug-in: cleaned up under the host, then idle, resize and port events on a null handle: closed, ignored"
 echo "quit" >&5
 exec 5>&-
 for _ in $(seq 100); do kill -0 "$run_pid" 2> /dev/null || break; sleep 0.1; done

@@ -13,6 +13,10 @@
 //     level              with --run: prints "level DB", the output's RMS over the last 0.1 s
 //     reopen             closes the UI and opens it again, sending it every control port's value
 //     ping               prints "pong" (the loop, and so the UI's idle call, came round)
+//     unplug             as suil's X11-in-GTK wrapper when the UI's window goes: the UI is cleaned
+//                        up and the host goes on calling it with a null handle (jalv.gtk3's port
+//                        events as it quits); prints "unplugged idle N resize N", what idle and
+//                        resize return on the null handle; later port events and resizes go to it
 //     quit
 //   standard output:  "window ID" (the parent window), "size W H" for each resize the UI asks,
 //                     "write INDEX VALUE" for each value the UI writes to a port, "write INDEX
@@ -25,6 +29,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <suil/suil.h>
 #include <unistd.h>
@@ -294,6 +299,23 @@ int run (const char* pluginUri, bool runPlugin)
     const LV2_Feature mapFeature { LV2_URID__map, &host.map };
     const LV2_Feature* features[] = { &parentFeature, &resizeFeature, &mapFeature, nullptr };
 
+    // The UI's own descriptor, for the calls on a null handle after unplug; this reference keeps the
+    // library loaded once suil lets it go.
+    const auto binary = path (lilv_ui_get_binary_uri (ui));
+    auto* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto descriptorAt = library != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    for (uint32_t index = 0; descriptorAt != nullptr && descriptor == nullptr; ++index)
+    {
+        const auto* candidate = descriptorAt (index);
+        if (candidate == nullptr)
+            break;
+        if (std::strcmp (candidate->URI, lilv_node_as_uri (lilv_ui_get_uri (ui))) == 0)
+            descriptor = candidate;
+    }
+    if (descriptor == nullptr)
+        throw Failure ("no UI descriptor in " + binary);
+
     auto* suilHost = suil_host_new (Host::write, Host::portIndex, nullptr, nullptr);
     SuilInstance* instance = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
@@ -315,12 +337,20 @@ int run (const char* pluginUri, bool runPlugin)
         host.shownOutputs = host.controls;
     };
     openUi();
+    // After unplug: the UI is gone and the calls go to its descriptor with a null handle.
+    const auto portEvent = [&] (uint32_t index, const float* value)
+    {
+        if (instance != nullptr)
+            suil_instance_port_event (instance, index, sizeof (float), 0, value);
+        else
+            descriptor->port_event (nullptr, index, sizeof (float), 0, value);
+    };
 
     std::string pending;
     bool running = true;
     while (running)
     {
-        if (idle->idle (suil_instance_get_handle (instance)) != 0)
+        if (instance != nullptr && idle->idle (suil_instance_get_handle (instance)) != 0)
             break;
         while (XPending (host.display) > 0)
         {
@@ -335,7 +365,7 @@ int run (const char* pluginUri, bool runPlugin)
                 if (host.isControlOutput[i] && host.controls[i] != host.shownOutputs[i])
                 {
                     host.shownOutputs[i] = host.controls[i];
-                    suil_instance_port_event (instance, i, sizeof (float), 0, &host.controls[i]);
+                    portEvent (i, &host.controls[i]);
                 }
         }
 
@@ -364,14 +394,14 @@ int run (const char* pluginUri, bool runPlugin)
                 const auto value = parseNumber (text);
                 if (host.instance != nullptr && index < host.controls.size())
                     host.controls[index] = value;
-                suil_instance_port_event (instance, index, sizeof value, 0, &value);
+                portEvent (index, &value);
             }
             else if (command == "resize")
             {
                 int width = 0, height = 0;
                 if (! (line >> width >> height) || uiResize == nullptr)
                     throw Failure ("usage: resize W H (and a UI with the resize interface)");
-                std::printf ("resized %d %d: %d\n", width, height, uiResize->ui_resize (suil_instance_get_handle (instance), width, height));
+                std::printf ("resized %d %d: %d\n", width, height, uiResize->ui_resize (instance != nullptr ? suil_instance_get_handle (instance) : nullptr, width, height));
             }
             else if (command == "level")
             {
@@ -381,8 +411,17 @@ int run (const char* pluginUri, bool runPlugin)
             }
             else if (command == "reopen")
             {
-                suil_instance_free (instance);
+                if (instance != nullptr)
+                    suil_instance_free (instance);
                 openUi();
+            }
+            else if (command == "unplug")
+            {
+                if (instance == nullptr)
+                    throw Failure ("unplug: no UI open");
+                suil_instance_free (instance);
+                instance = nullptr;
+                std::printf ("unplugged idle %d resize %d\n", idle->idle (nullptr), uiResize != nullptr ? uiResize->ui_resize (nullptr, 300, 300) : -1);
             }
             else if (command == "ping")
                 std::printf ("pong\n");
@@ -393,8 +432,10 @@ int run (const char* pluginUri, bool runPlugin)
     }
 
     std::fflush (stdout);
-    suil_instance_free (instance);
+    if (instance != nullptr)
+        suil_instance_free (instance);
     suil_host_free (suilHost);
+    dlclose (library);
     if (host.instance != nullptr)
     {
         lilv_instance_deactivate (host.instance);
