@@ -42,6 +42,7 @@ class FastTanhSteps
 public:
     static constexpr int numSteps = 5;
 
+    FastTanhSteps() noexcept = default;
     explicit FastTanhSteps (Float input) noexcept : x (input) {}
 
     template <int step>
@@ -103,7 +104,7 @@ private:
     using Bits = decltype (Ops::bitsOf (Float {}));
     using Int = decltype (Ops::truncated (Float {}));
 
-    Float x, t {}, r {}, series {}, magnitude {};
+    Float x {}, t {}, r {}, series {}, magnitude {};
     Bits bits {}, nanMask {};
     Int n {};
 };

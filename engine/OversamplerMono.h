@@ -19,24 +19,37 @@ template <int stage>
 using MonoStage = Stage<upSections[stage] - upSections[stage] / 2, downSections[stage] / 2>;
 
 // The mono pipeline. Each 2x stage's up filters (lanes 0-1) and down filters (lanes 2-3) run in one
-// vector, the downsampling of each stage some passes behind its upsampling. Pass schedule:
+// vector, the downsampling of each stage some passes behind its upsampling. Pass schedule, with
+// the shaper's steps spread over T passes (ShaperPipeline: five with eight or sixteen lanes to a
+// register, else one):
 //
-//   frame f in pass   f          f + 1   f + 2   f + 3    f + 4    f + 5    f + 6
-//                     up 0-2 --> up 3 -> tanh -> down 3 > down 2 > down 1 > down 0, Thiran delay,
-//                                                                           output stage
+//   frame f in pass   f          f + 1   f + 2 .. f + T + 1   f + T + 2  ..  f + T + 5
+//                     up 0-2 --> up 3 -> tanh in steps -----> down 3 ... down 0, Thiran delay,
+//                                                                            output stage
 //
 // so in pass i stage s upsamples frame i (stage 3: i - 1) and downsamples frame i - lag (s), in
-// the same vector; the shaper takes frame i - 2 in steps between stage 3's runs. Every input
-// stage 3 and the down filters take was made in an earlier pass, so the runs of stage 3 are
-// written between those of stages 0 to 2, and the processor overlaps their long chains of
-// dependent operations. A call takes monoPipelineDepth passes more than it has frames; in the
-// first and last of them, the lanes without a frame keep their states.
-constexpr size_t lag (size_t stage) { return 6 - stage; }
-constexpr size_t monoPipelineDepth = lag (0);
+// the same vector. Every input stage 3, the shaper and the down filters take was made in an
+// earlier pass, so the runs of stage 3 are written between those of stages 0 to 2 and the
+// shaper's steps, and the processor overlaps their long chains of dependent operations. A call
+// takes monoPipelineDepth passes more than it has frames; in the first and last of them, the lanes
+// without a frame keep their states.
+template <Shaper shaper, Oversampler::Vectors code>
+using MonoShaper = ShaperPipeline<shaper, code, 4, shaperSteps>;
+
+template <Shaper shaper, Oversampler::Vectors code>
+constexpr size_t lag (size_t stage)
+{
+    return 5 + MonoShaper<shaper, code>::passes - stage;
+}
+
+template <Shaper shaper, Oversampler::Vectors code>
+constexpr size_t monoPipelineDepth = lag<shaper, code> (0);
 
 template <Shaper shaper, Oversampler::Vectors code>
 inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t numSamples, OutputStage* outputStage) noexcept
 {
+    constexpr auto depth = monoPipelineDepth<shaper, code>;
+
     // The channel as both of a frame's.
     FrameOutput output (outputStage, samples, samples);
     const auto* coefficients = memory.monoCoefficients.data();
@@ -59,9 +72,11 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
 
     // What a pass hands on, in two sets picked by its parity; a pass reads the other parity's.
     // Down: each stage's outputs of two runs as (z0, z0, z1, z1), for the stage below. Up: stage
-    // 2's direct outputs, stage 3's inputs in lanes 0 and 1. The shaped 16x frames as four vectors
-    // of four samples, read two passes after they were made.
-    Vec z1[2] {}, z2[2][2] {}, z3[2][4] {}, u3[2][4] {}, shaped[2][4] {};
+    // 2's direct outputs, stage 3's inputs in lanes 0 and 1. Stage 3's up outputs, a 16x frame as
+    // four vectors of four samples, for the shaper; the shaped frame, for stage 3's down filters.
+    Vec z1[2] {}, z2[2][2] {}, z3[2][4] {}, u3[2][4] {}, toShape[2][4] {}, shaped[2][4] {};
+
+    MonoShaper<shaper, code> frameShaper;
 
     alignas (16) static constexpr std::uint32_t laneMasks[4][4] = {
         { 0, 0, 0, 0 },
@@ -96,7 +111,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         {
             const size_t upLag = s == 3 ? 1 : 0;
             up[s] = ! isMasked || (i >= upLag && i - upLag < numSamples);
-            down[s] = ! isMasked || (i >= lag (s) && i - lag (s) < numSamples);
+            down[s] = ! isMasked || (i >= lag<shaper, code> (s) && i - lag<shaper, code> (s) < numSamples);
         }
 
         Vec keep[4] {}, update[4] {};
@@ -113,7 +128,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
         {
             constexpr int k = decltype (run)::value;
             const auto upOutputs = u3[1 - p][k / 2];
-            const auto downSamples = shaped[p][k / 2];
+            const auto downSamples = shaped[1 - p][k / 2];
             const auto in = k % 2 == 0 ? pickLanes<0, 0, 0, 1> (upOutputs, downSamples) : pickLanes<1, 1, 2, 3> (upOutputs, downSamples);
             r3[k] = stage3.template run<isMasked> (in, keep[3], update[3]);
 
@@ -132,7 +147,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
             const auto delayedY = add (previousInput, mul (alpha, sub (y, previousOutput)));
             previousInput = y;
             previousOutput = delayedY;
-            output.store (broadcastLane<2> (delayedY), i - monoPipelineDepth);
+            output.store (broadcastLane<2> (delayedY), i - depth);
         }
 
         // Stage 1, two runs: up, the direct output of stage 0 and then its delayed one.
@@ -160,27 +175,28 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
                 z2[p][k / 2] = downOutputs (k == 1 ? delayed[2] : r2[k - 2].delayed, r2[k - 1].delayed, r2[k - 1].direct, r2[k].direct);
         };
 
-        // The shaper on the frame the pass before made, in steps between the filter runs.
-        FrameShaper<shaper, code, 4> frameShaper (shaped[1 - p]);
+        // The shaper's steps between the filter runs, on the frames of earlier passes.
+        const auto shaperStep = [&] (auto step) noexcept
+        { frameShaper.step (step, i, toShape[1 - p], shaped[p]); };
 
         // Stages 1 and 2 and the shaper's steps between stage 3's runs.
         runStage3 (Index<0> {});
-        frameShaper.step (Index<0> {});
+        shaperStep (Index<0> {});
         runStage1 (Index<0> {});
         runStage3 (Index<1> {});
-        frameShaper.step (Index<1> {});
+        shaperStep (Index<1> {});
         runStage1 (Index<1> {});
         runStage3 (Index<2> {});
-        frameShaper.step (Index<2> {});
+        shaperStep (Index<2> {});
         runStage2 (Index<0> {});
         runStage3 (Index<3> {});
-        frameShaper.step (Index<3> {});
+        shaperStep (Index<3> {});
         runStage2 (Index<1> {});
         runStage3 (Index<4> {});
-        frameShaper.step (Index<4> {});
+        shaperStep (Index<4> {});
         runStage2 (Index<2> {});
         runStage3 (Index<5> {});
-        frameShaper.step (Index<5> {});
+        shaperStep (Index<5> {});
         runStage2 (Index<3> {});
         runStage3 (Index<6> {});
         runStage3 (Index<7> {});
@@ -196,7 +212,7 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
             delayed[3] = r3[7].delayed;
 
         for (int k = 0; k < 4; ++k)
-            shaped[p][k] = lowHalves (r3[2 * k].direct, r3[2 * k + 1].direct);
+            toShape[p][k] = lowHalves (r3[2 * k].direct, r3[2 * k + 1].direct);
     };
 
     // The buffers a pass hands on alternate between two sets, picked by the pass's parity.
@@ -210,12 +226,12 @@ inline void processMonoFrames (OversamplerMemory& memory, float* samples, size_t
             pass (std::true_type {}, Odd {}, i);
     };
 
-    static_assert (monoPipelineDepth % 2 == 0);
-    const auto end = numSamples + monoPipelineDepth;
-    const auto endFull = std::max (numSamples, monoPipelineDepth);
+    static_assert (depth % 2 == 0);
+    const auto end = numSamples + depth;
+    const auto endFull = std::max (numSamples, depth);
     size_t i = 0;
 
-    for (; i < monoPipelineDepth; ++i)
+    for (; i < depth; ++i)
         edgePass (i);
 
     for (; i + 1 < endFull; i += 2)

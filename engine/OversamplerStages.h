@@ -236,34 +236,42 @@ constexpr ShaperLanes shaperLanes() noexcept
 
 constexpr int shaperSteps = FastTanhSteps<ScalarTanhOps, float>::numSteps;
 
-// The shaper on four vectors in FastTanhSteps' steps: run steps 0 to shaperSteps - 1 in order,
-// then finish(), which stores the shaped samples back. Through memory, all of it runs in finish().
+// The shaper on four vectors in FastTanhSteps' steps: the constructor takes the vectors, which
+// finish() writes back, or start() takes them and finishInto() writes the shaped samples where it
+// is told; steps 0 to shaperSteps - 1 run in between, in order. Through memory, all of it runs as
+// it finishes.
 template <ShaperLanes lanes>
 class FourVectorShaper
 {
 public:
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) {}
+    FourVectorShaper() noexcept = default;
+
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) { start (vectorsToShape); }
+
+    void start (const Vec* in) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            store (values + 4 * k, in[k]);
+    }
 
     template <int step>
     void run() noexcept
     {
     }
 
-    void finish() noexcept
+    void finish() noexcept { finishInto (vectors); }
+
+    void finishInto (Vec* out) noexcept
     {
-        alignas (16) float values[16];
-
-        for (int k = 0; k < 4; ++k)
-            store (values + 4 * k, vectors[k]);
-
         fastTanhInPlace (values, 16);
 
         for (int k = 0; k < 4; ++k)
-            vectors[k] = load (values + 4 * k);
+            out[k] = load (values + 4 * k);
     }
 
 private:
-    Vec* vectors;
+    Vec* vectors = nullptr;
+    alignas (16) float values[16] {};
 };
 
 #if defined(__GNUC__) && DELVOX_OVERSAMPLER_SSE2
@@ -271,13 +279,12 @@ template <>
 class FourVectorShaper<ShaperLanes::sixteen>
 {
 public:
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept
-        : vectors (vectorsToShape),
-          steps (__builtin_shufflevector (__builtin_shufflevector (vectors[0], vectors[1], 0, 1, 2, 3, 4, 5, 6, 7),
-                                          __builtin_shufflevector (vectors[2], vectors[3], 0, 1, 2, 3, 4, 5, 6, 7),
-                                          0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))
-    {
-    }
+    FourVectorShaper() noexcept = default;
+
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape),
+                                                               steps (joined (vectorsToShape)) {}
+
+    void start (const Vec* in) noexcept { steps = Tanh16Steps (joined (in)); }
 
     template <int step>
     void run() noexcept
@@ -285,17 +292,26 @@ public:
         steps.template run<step>();
     }
 
-    void finish() noexcept
+    void finish() noexcept { finishInto (vectors); }
+
+    void finishInto (Vec* out) const noexcept
     {
         const auto y = steps.result();
-        vectors[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-        vectors[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-        vectors[2] = __builtin_shufflevector (y, y, 8, 9, 10, 11);
-        vectors[3] = __builtin_shufflevector (y, y, 12, 13, 14, 15);
+        out[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+        out[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+        out[2] = __builtin_shufflevector (y, y, 8, 9, 10, 11);
+        out[3] = __builtin_shufflevector (y, y, 12, 13, 14, 15);
     }
 
 private:
-    Vec* vectors;
+    static Float16 joined (const Vec* in) noexcept
+    {
+        return __builtin_shufflevector (__builtin_shufflevector (in[0], in[1], 0, 1, 2, 3, 4, 5, 6, 7),
+                                        __builtin_shufflevector (in[2], in[3], 0, 1, 2, 3, 4, 5, 6, 7),
+                                        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+
+    Vec* vectors = nullptr;
     Tanh16Steps steps;
 };
 
@@ -303,11 +319,14 @@ template <>
 class FourVectorShaper<ShaperLanes::eight>
 {
 public:
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept
-        : vectors (vectorsToShape),
-          low (__builtin_shufflevector (vectors[0], vectors[1], 0, 1, 2, 3, 4, 5, 6, 7)),
-          high (__builtin_shufflevector (vectors[2], vectors[3], 0, 1, 2, 3, 4, 5, 6, 7))
+    FourVectorShaper() noexcept = default;
+
+    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) { start (vectorsToShape); }
+
+    void start (const Vec* in) noexcept
     {
+        low = Tanh8Steps (__builtin_shufflevector (in[0], in[1], 0, 1, 2, 3, 4, 5, 6, 7));
+        high = Tanh8Steps (__builtin_shufflevector (in[2], in[3], 0, 1, 2, 3, 4, 5, 6, 7));
     }
 
     template <int step>
@@ -317,54 +336,64 @@ public:
         high.template run<step>();
     }
 
-    void finish() noexcept
+    void finish() noexcept { finishInto (vectors); }
+
+    void finishInto (Vec* out) const noexcept
     {
         const auto y = low.result(), z = high.result();
-        vectors[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
-        vectors[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
-        vectors[2] = __builtin_shufflevector (z, z, 0, 1, 2, 3);
-        vectors[3] = __builtin_shufflevector (z, z, 4, 5, 6, 7);
+        out[0] = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+        out[1] = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+        out[2] = __builtin_shufflevector (z, z, 0, 1, 2, 3);
+        out[3] = __builtin_shufflevector (z, z, 4, 5, 6, 7);
     }
 
 private:
-    Vec* vectors;
+    Vec* vectors = nullptr;
     Tanh8Steps low, high;
 };
 #endif
 
-// The shaper (when shaper is tanh) on a 16x frame of numVectors vectors, in steps that a pass
-// spreads between its filter runs, so that the tanh's long chain of dependent operations never
-// holds up the processor's retirement of everything after it: step (Index<k> {}) for k = 0 to
-// shaperSteps in order, the last storing the shaped frame back.
-template <Shaper shaper, Oversampler::Vectors code, size_t numVectors>
-class FrameShaper
+// The shaper (when shaper is tanh) on 16x frames of numVectors vectors, in steps that a pipeline
+// spreads between its filter runs, over spreadPasses passes with eight or sixteen lanes to a
+// register (through memory, over one): with as many passes as steps, a frame's steps go one a
+// pass, and each then waits for nothing when it is issued, where the tanh's chain of dependent
+// operations in one pass held the processor's scheduler. Mono spreads them (0.59 of stereo's time
+// instead of 0.63); stereo, whose longer pass hides the chain, ran 6 % slower so and does not.
+// In every pass, step (Index<k> {}, pass, ...) for k = 0 to shaperSteps in order: step 0 starts on
+// the frame toShape holds, and the last finishes the frame started passes - 1 passes before into
+// shaped.
+template <Shaper shaper, Oversampler::Vectors code, size_t numVectors, size_t spreadPasses>
+class ShaperPipeline
 {
 public:
-    explicit FrameShaper (Vec* frame) noexcept : parts (makeParts (frame, std::make_index_sequence<numVectors / 4> {})) {}
+    static constexpr size_t passes = shaper == Shaper::tanh && shaperLanes<code>() != ShaperLanes::memory ? spreadPasses : 1;
 
     template <int k>
-    void step (Index<k>) noexcept
+    void step (Index<k>, size_t pass, const Vec* toShape, Vec* shaped) noexcept
     {
         if constexpr (shaper == Shaper::tanh)
-            for (auto& part : parts)
+        {
+            auto& frame = frames[(pass + passes - passOfStep (k)) % passes];
+            for (size_t n = 0; n < frame.size(); ++n)
             {
+                if constexpr (k == 0)
+                    frame[n].start (toShape + 4 * n);
                 if constexpr (k < shaperSteps)
-                    part.template run<k>();
+                    frame[n].template run<k>();
                 else
-                    part.finish();
+                    frame[n].finishInto (shaped + 4 * n);
             }
+        }
+        else if constexpr (k == shaperSteps)
+            std::copy (toShape, toShape + numVectors, shaped);
     }
 
 private:
-    using Part = FourVectorShaper<shaperLanes<code>()>;
+    // The steps spread evenly over the passes, the last with the finish.
+    static constexpr size_t passOfStep (int k) { return (size_t) std::min (k, shaperSteps - 1) * (passes - 1) / (size_t) (shaperSteps - 1); }
 
-    template <size_t... n>
-    static std::array<Part, sizeof...(n)> makeParts (Vec* frame, std::index_sequence<n...>) noexcept
-    {
-        return { Part (frame + 4 * n)... };
-    }
-
-    std::array<Part, numVectors / 4> parts;
+    // Each frame in the slot of the pass it started in, modulo passes.
+    std::array<std::array<FourVectorShaper<shaperLanes<code>()>, numVectors / 4>, passes> frames {};
 };
 
 //==============================================================================

@@ -9,17 +9,18 @@ namespace delvox
 namespace
 {
 // The stereo pipeline: up, shaper and down per frame, the four lanes of a vector holding both
-// channels of a 2x stage's two polyphase paths. Pass schedule:
+// channels of a 2x stage's two polyphase paths. Pass schedule, with the shaper's steps spread over
+// T passes (ShaperPipeline):
 //
-//   frame f in pass   f          f + 1       f + 2      f + 3        f + 4
-//                     up 0-2 --> up 3 -----> tanh ----> down 3 ----> down 2-0, Thiran delay,
-//                                                                    output stage
+//   frame f in pass   f          f + 1     f + 2 .. f + T + 1   f + T + 2    f + T + 3
+//                     up 0-2 --> up 3 ---> tanh in steps -----> down 3 ----> down 2-0, Thiran
+//                                                                            delay, output stage
 //
-// so pass i runs up stages 0 to 2 on frame i, up stage 3 on frame i - 1, the shaper on frame i - 2,
-// down stage 3 on frame i - 3 and the rest on frame i - 4 (depth). Every input a stage takes was
-// made in an earlier pass, so the runs of the up and the down stages and the shaper's steps are
-// written alternately, and the processor overlaps their long chains of dependent operations. The
-// first and last depth passes of a call run only the parts that have a frame.
+// so pass i runs up stages 0 to 2 on frame i, up stage 3 on frame i - 1, down stage 3 on frame
+// i - T - 2 and the rest on frame i - T - 3 (depth). Every input a stage takes was made in an
+// earlier pass, so the runs of the up and the down stages and the shaper's steps are written
+// alternately, and the processor overlaps their long chains of dependent operations. The first
+// and last depth passes of a call run only the parts that have a frame.
 template <Shaper shaper, Oversampler::Vectors code>
 inline void processFrames (OversamplerMemory& memory, float* left, float* right, size_t numSamples, OutputStage* outputStage) noexcept
 {
@@ -29,25 +30,28 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
     auto& upStages = up.stages;
     auto& downStages = down.stages;
 
-    constexpr size_t depth = 4; // passes from a frame's up stage 0 to its down stage 0
-    Vec x3[8] {};               // inputs of up stage 3, frame i - 1
-    Vec x2[4] {};               // inputs of down stage 2, frame i - 4
-    Vec shaped[2][8] {};        // 16x frames, made in passes of either parity and read two passes later
+    ShaperPipeline<shaper, code, 8, 1> frameShaper;
+    constexpr size_t depth = frameShaper.passes + 3; // passes from a frame's up stage 0 to its down stage 0
+    Vec x3[8] {};                                    // inputs of up stage 3, frame i - 1
+    Vec x2[4] {};                                    // inputs of down stage 2, frame i - depth
+    // 16x frames by the parity of the pass that made them: from up stage 3, and shaped.
+    Vec toShape[2][8] {}, shaped[2][8] {};
 
     const auto pass = [&] (auto parity, size_t i, bool withUp, bool withLastUp, bool withLastDown, bool withOutput) noexcept
     {
         constexpr int p = decltype (parity)::value;
 
-        // The shaper on the frame the pass before made, in steps between the filter runs.
-        FrameShaper<shaper, code, 8> frameShaper (shaped[1 - p]);
+        // The shaper's steps between the filter runs, on the frames of earlier passes.
+        const auto shaperStep = [&] (auto step) noexcept
+        { frameShaper.step (step, i, toShape[1 - p], shaped[p]); };
 
-        // Up stages 0 to 2 for frame i beside down stages 2 to 0 for frame i - 4.
+        // Up stages 0 to 2 for frame i beside down stages 2 to 0 for frame i - depth.
         Vec x1[2], x2Up[4], x3Next[8], x1Down[2];
 
         if (withUp)
             upsampleBy2 (upStages.stage0, frame (left[i], right[i]), x1[0], x1[1]);
 
-        frameShaper.step (Index<0> {});
+        shaperStep (Index<0> {});
 
         if (withOutput)
             x1Down[0] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[0], x2[1]);
@@ -55,7 +59,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
         if (withUp)
             upsampleBy2 (upStages.stage1, x1[0], x2Up[0], x2Up[1]);
 
-        frameShaper.step (Index<1> {});
+        shaperStep (Index<1> {});
 
         if (withOutput)
             x1Down[1] = downsampleBy2 (downStages.stage2, down.delayed[2], x2[2], x2[3]);
@@ -66,7 +70,7 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
         if (withOutput)
             output.store (down.lastStages (downsampleBy2 (downStages.stage1, down.delayed[1], x1Down[0], x1Down[1])), i - depth);
 
-        frameShaper.step (Index<2> {});
+        shaperStep (Index<2> {});
 
         if (withUp)
             for (int k = 0; k < 4; ++k)
@@ -83,21 +87,21 @@ inline void processFrames (OversamplerMemory& memory, float* left, float* right,
             }
 
             if (withLastDown)
-                x2[k] = downsampleBy2 (downStages.stage3, down.delayed[3], shaped[p][2 * k], shaped[p][2 * k + 1]);
+                x2[k] = downsampleBy2 (downStages.stage3, down.delayed[3], shaped[1 - p][2 * k], shaped[1 - p][2 * k + 1]);
         };
 
         lastStages (0);
-        frameShaper.step (Index<3> {});
+        shaperStep (Index<3> {});
         lastStages (1);
-        frameShaper.step (Index<4> {});
+        shaperStep (Index<4> {});
         lastStages (2);
-        frameShaper.step (Index<5> {});
+        shaperStep (Index<5> {});
         lastStages (3);
 
         for (int k = 0; k < 8; ++k)
         {
             x3[k] = x3Next[k];
-            shaped[p][k] = pairs[k];
+            toShape[p][k] = pairs[k];
         }
     };
 
