@@ -236,18 +236,13 @@ constexpr ShaperLanes shaperLanes() noexcept
 
 constexpr int shaperSteps = FastTanhSteps<ScalarTanhOps, float>::numSteps;
 
-// The shaper on four vectors in FastTanhSteps' steps: the constructor takes the vectors, which
-// finish() writes back, or start() takes them and finishInto() writes the shaped samples where it
-// is told; steps 0 to shaperSteps - 1 run in between, in order. Through memory, all of it runs as
-// it finishes.
+// The shaper on four vectors in FastTanhSteps' steps: start() takes them, steps 0 to
+// shaperSteps - 1 run in order, and finishInto() writes the shaped samples where it is told.
+// Through memory, all of it runs as it finishes.
 template <ShaperLanes lanes>
 class FourVectorShaper
 {
 public:
-    FourVectorShaper() noexcept = default;
-
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) { start (vectorsToShape); }
-
     void start (const Vec* in) noexcept
     {
         for (int k = 0; k < 4; ++k)
@@ -259,8 +254,6 @@ public:
     {
     }
 
-    void finish() noexcept { finishInto (vectors); }
-
     void finishInto (Vec* out) noexcept
     {
         fastTanhInPlace (values, 16);
@@ -270,7 +263,6 @@ public:
     }
 
 private:
-    Vec* vectors = nullptr;
     alignas (16) float values[16] {};
 };
 
@@ -279,20 +271,18 @@ template <>
 class FourVectorShaper<ShaperLanes::sixteen>
 {
 public:
-    FourVectorShaper() noexcept = default;
-
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape),
-                                                               steps (joined (vectorsToShape)) {}
-
-    void start (const Vec* in) noexcept { steps = Tanh16Steps (joined (in)); }
+    void start (const Vec* in) noexcept
+    {
+        steps = Tanh16Steps (__builtin_shufflevector (__builtin_shufflevector (in[0], in[1], 0, 1, 2, 3, 4, 5, 6, 7),
+                                                      __builtin_shufflevector (in[2], in[3], 0, 1, 2, 3, 4, 5, 6, 7),
+                                                      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    }
 
     template <int step>
     void run() noexcept
     {
         steps.template run<step>();
     }
-
-    void finish() noexcept { finishInto (vectors); }
 
     void finishInto (Vec* out) const noexcept
     {
@@ -304,14 +294,6 @@ public:
     }
 
 private:
-    static Float16 joined (const Vec* in) noexcept
-    {
-        return __builtin_shufflevector (__builtin_shufflevector (in[0], in[1], 0, 1, 2, 3, 4, 5, 6, 7),
-                                        __builtin_shufflevector (in[2], in[3], 0, 1, 2, 3, 4, 5, 6, 7),
-                                        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    }
-
-    Vec* vectors = nullptr;
     Tanh16Steps steps;
 };
 
@@ -319,10 +301,6 @@ template <>
 class FourVectorShaper<ShaperLanes::eight>
 {
 public:
-    FourVectorShaper() noexcept = default;
-
-    explicit FourVectorShaper (Vec* vectorsToShape) noexcept : vectors (vectorsToShape) { start (vectorsToShape); }
-
     void start (const Vec* in) noexcept
     {
         low = Tanh8Steps (__builtin_shufflevector (in[0], in[1], 0, 1, 2, 3, 4, 5, 6, 7));
@@ -336,8 +314,6 @@ public:
         high.template run<step>();
     }
 
-    void finish() noexcept { finishInto (vectors); }
-
     void finishInto (Vec* out) const noexcept
     {
         const auto y = low.result(), z = high.result();
@@ -348,7 +324,6 @@ public:
     }
 
 private:
-    Vec* vectors = nullptr;
     Tanh8Steps low, high;
 };
 #endif

@@ -9,9 +9,9 @@
 // JUCE's message loop inside an LV2 host, which has a loop of its own. While no UI is open a
 // thread of the plug-in's runs JUCE's messages (the parameter state's timer); while a UI is open
 // the host's UI thread runs them from the UI's idle call, so that the editor lives on the thread
-// that owns its window. The host's calls that make, load, save or destroy a processor pause the thread
-// too: JUCE runs a timer's callback outside its lock, so a processor destroyed on the host's
-// thread could otherwise go while its parameter state's timer callback still runs.
+// that owns its window. The host's calls that make, load, save or destroy a processor pause the
+// thread too: JUCE runs a timer's callback outside its lock, so a processor destroyed on the
+// host's thread could otherwise go while its parameter state's timer callback still runs.
 namespace delvox::lv2
 {
 class MessageThread : private juce::Thread
